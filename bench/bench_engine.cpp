@@ -327,6 +327,7 @@ const std::vector<TPercentSet>& PercentSets() {
       {{75.0}, ""},
       {{98.0, 99.0, 99.5, 99.9}, "percentile threads:0 mem_chunks:1"},
       {{98.0, 99.0, 90.0, 75.0}, "percentiles 75"},
+      {{50.0}, ""},  // a median: ranks deeper than a quarter of the hours
   };
   return sets;
 }
@@ -491,6 +492,7 @@ BENCHMARK(BM_PercentileSet)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
+    ->Args({3, 0})
     ->Args({0, 80})
     ->Args({2, 80})
     ->Iterations(3)

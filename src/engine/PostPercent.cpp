@@ -469,8 +469,13 @@ int TPrReceptorList::DeepestNeededRank() const {
   std::vector<int> ranks;
   if (!NeededRanks(TotalHours(), ranks)) return -1;
   const int deepest = ranks.empty() ? 0 : ranks.back();
-  // Deep ranks (a median, say) are cheaper to reach by ranking whole series.
-  if (fPlotWriters.empty() || deepest > TotalHours() / 4) return -1;
+  if (fPlotWriters.empty() || !fSettings.SelectRanks) return -1;
+  // Deep ranks (a median, say) are selected too where a sample gives every series a floor: the selectors then
+  // keep a band of each series around its ranks, not all of it. Without one, each selector would take most of
+  // its series before its limit rose, and ranking whole series costs less. Measured on 10,000 receptors x 8,760
+  // hours: the 50th percentile in 0.3 instead of 0.8 s and 37 instead of 245 MB, the 10th in 0.3 instead of
+  // 0.8 s.
+  if (deepest > TotalHours() / 4 && PlanSample(deepest, 0).samples == 0) return -1;
   return deepest;
 }
 

@@ -81,6 +81,9 @@ struct TReceptorListSettings {
   // Windows longer than an hour are read in parallel with per-receptor selection where the writers read a few
   // ranks only; false keeps the hour-by-hour fill (the reference the fast paths are tested against).
   bool ParallelWindows = true;
+  // Where the writers read a few ranks of each 1-hour series, each series keeps only the entries around them;
+  // false ranks every series whole (the reference the selection is tested against).
+  bool SelectRanks = true;
   // A POSTFILE not in the page cache is indexed while the first chunk of a 1-hour run is read, so that the run
   // keeps the disk's pace (never: the index is read first; always: also from memory, for tests). The index's
   // errors then come from Execute, and Warnings only after it. A run of one chunk then reads the file once, past

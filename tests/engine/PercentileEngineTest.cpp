@@ -73,8 +73,8 @@ struct RunResult {
   std::string file98, file50;
 };
 
-// Writes P98.PLT and, unless onlyHigh, P50.PLT (a deep rank: every series is then ranked whole, while 98 alone
-// takes the path that keeps only the highest entries).
+// Writes P98.PLT and, unless onlyHigh, P50.PLT (a deep rank: with too few hours for a sample, every series is then
+// ranked whole, while 98 alone takes the path that keeps only the highest entries).
 RunResult RunPercentiles(const Project& project, const std::string& outDir, int64_t memory, int threads,
                          bool interpolate = true, bool onlyHigh = false) {
   fs::create_directories(outDir);

@@ -82,6 +82,8 @@ std::string RunList(const TempDir& dir, const std::string& post, const std::stri
   }
   const bool streamed = path == TPath::RankedStreamed || path == TPath::WholeSeriesStreamed;
   if (streamed) s.StreamIndex = TReceptorListSettings::TStreamIndex::Always;
+  // The whole-series paths rank every series whole (their median would be selected otherwise).
+  if (path == TPath::WholeSeries || path == TPath::WholeSeriesStreamed) s.SelectRanks = false;
   TPrReceptorList list(std::move(s));
   EXPECT_EQ(list.IndexPending(), streamed);
   if (warnings) *warnings = list.Warnings();

@@ -22,11 +22,12 @@ namespace {
 constexpr int kReceptors = 64;  // 4.5 MB: a shared ring goes round its buffers
 constexpr int kHours = 8760;
 
-// Writes the percentiles of every receptor into `out`, as P<tenths>.PLT; a median among them makes the list rank
-// whole series instead of keeping only the highest entries.
+// Writes the percentiles of every receptor into `out`, as P<tenths>.PLT; with `whole`, the list ranks whole
+// series instead of keeping only the entries around the ranks.
 void RunPercentiles(const std::string& post, const std::string& plot, const std::string& out,
                     const std::vector<double>& percents, int threads,
-                    TReceptorListSettings::TStreamIndex stream = TReceptorListSettings::TStreamIndex::Never) {
+                    TReceptorListSettings::TStreamIndex stream = TReceptorListSettings::TStreamIndex::Never,
+                    bool whole = false) {
   std::filesystem::create_directories(out);
   TReceptorListSettings s;
   s.PlotFile = plot;
@@ -34,6 +35,7 @@ void RunPercentiles(const std::string& post, const std::string& plot, const std:
   s.PlotPath = out + "/";
   s.MaxThreads = threads;
   s.StreamIndex = stream;
+  s.SelectRanks = !whole;
   TPrReceptorList list(std::move(s));
   std::vector<TPercentItem> items;
   for (double p : percents) {
@@ -66,8 +68,9 @@ TEST(RankedFloorTest, SameAsWholeSeriesRankingWhereverTheSampleFalls) {
       {"low sample", [](int h, int r) { return h % 17 == 0 ? 1.0 + (h % 5) * 0.01 : 100.0 + (h * 31 % 1000) * 0.01 + r; }},
   };
   // Few high ranks; deep ranks (selected with a ceiling); both; deep ranks with a shallow one (no ceiling, room
-  // for every value above the floor).
-  const std::vector<std::vector<double>> rankedRuns = {{98.0, 99.9}, {75.0}, {90.0, 75.0}, {98.0, 90.0, 75.0}};
+  // for every value above the floor); a median and a tenth percentile, deeper than a quarter of the hours.
+  const std::vector<std::vector<double>> rankedRuns = {{98.0, 99.9}, {75.0},      {90.0, 75.0},
+                                                       {98.0, 90.0, 75.0}, {50.0}, {10.0, 98.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -76,9 +79,9 @@ TEST(RankedFloorTest, SameAsWholeSeriesRankingWhereverTheSampleFalls) {
     layout.Receptors = kReceptors;
     WritePostFile(post, layout, 96010101, kHours, [&](int h, int, int r) { return c.value(h, r); });
     WriteSamplePlotFile(plot, SampleGrid(kReceptors));
-    const std::vector<double> all = {98.0, 99.9, 90.0, 75.0, 50.0};
-    RunPercentiles(post, plot, dir.File("whole"), all, 2);
-    RunPercentiles(post, plot, dir.File("whole-streamed"), all, 2, TReceptorListSettings::TStreamIndex::Always);
+    const std::vector<double> all = {98.0, 99.9, 90.0, 75.0, 50.0, 10.0};
+    RunPercentiles(post, plot, dir.File("whole"), all, 2, TReceptorListSettings::TStreamIndex::Never, true);
+    RunPercentiles(post, plot, dir.File("whole-streamed"), all, 2, TReceptorListSettings::TStreamIndex::Always, true);
     for (double p : all) {
       const std::string name = "/P" + std::to_string(static_cast<int>(p * 10)) + ".PLT";
       EXPECT_EQ(test::ReadAll(dir.File("whole-streamed") + name), test::ReadAll(dir.File("whole") + name)) << name;
