@@ -321,13 +321,14 @@ void BM_Percentile(benchmark::State& state) {
 struct TPercentSet {
   std::vector<double> Percents;
   const char* Deepest;  // the key of the deepest one's row, "" for a set of one
+  bool Goals = true;    // held against the speed goals, which are for percentiles down to the 75th
 };
 const std::vector<TPercentSet>& PercentSets() {
   static const std::vector<TPercentSet> sets = {
       {{75.0}, ""},
       {{98.0, 99.0, 99.5, 99.9}, "percentile threads:0 mem_chunks:1"},
       {{98.0, 99.0, 90.0, 75.0}, "percentiles 75"},
-      {{50.0}, ""},  // a median: ranks deeper than a quarter of the hours
+      {{50.0}, "", false},  // a median: ranks deeper than a quarter of the hours
   };
   return sets;
 }
@@ -517,11 +518,13 @@ void PrintSummary() {
   std::printf("\nSummary (mean wall time per run)\n");
   if (read) std::printf("  read POSTFILE                      %9.1f ms\n", *read * 1e3);
   if (write) std::printf("  write buffer-sized file            %9.1f ms\n", *write * 1e3);
-  const auto cpuPerValue = [&](const std::string& key) {
+  const auto cpuPerValue = [&](const std::string& key, bool goal = true) {
     const auto it = CpuMeans().find(key);
     if (it == CpuMeans().end() || !ProjectSlot(0)) return;
     const double ns = it->second * 1e9 / (static_cast<double>(ProjectSlot(0)->Receptors) * ProjectSlot(0)->Hours);
-    std::printf("  %-34s %9.2f ns of processor time per value (goal <= 3 ns: %s)\n", "", ns, ns <= 3.0 ? "met" : "missed");
+    std::printf("  %-34s %9.2f ns of processor time per value", "", ns);
+    if (goal) std::printf(" (goal <= 3 ns: %s)", ns <= 3.0 ? "met" : "missed");
+    std::printf("\n");
   };
   for (const auto& [key, seconds] : means) {
     if (key.rfind("percentile ", 0) != 0 || key == "percentile cold") continue;
@@ -537,13 +540,15 @@ void PrintSummary() {
     const auto seconds = find(key);
     if (!seconds) continue;
     std::printf("  %-34s %9.1f ms", key.c_str(), *seconds * 1e3);
-    if (read)
+    if (read && set.Goals)
       std::printf("  = %.2fx read (goal <= 2x: %s)", *seconds / *read, *seconds <= 2.0 * *read ? "met" : "missed");
+    else if (read)
+      std::printf("  = %.2fx read", *seconds / *read);
     if (const auto deepest = find(set.Deepest))
       std::printf("; %.2fx the deepest alone (goal <= 1x: %s)", *seconds / *deepest,
                   *seconds <= *deepest ? "met" : "missed");
     std::printf("\n");
-    cpuPerValue(key);
+    cpuPerValue(key, set.Goals);
   }
   const auto percentile = find("percentile threads:0 mem_chunks:1");
   for (const char* key : {"rolling", "blocks", "design us-no2-1h", "design eu-pm10-24h"}) {
