@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <span>
 #include <thread>
@@ -63,11 +65,21 @@ class TTopValues {
       fLimit[j] = e[fKeep - 1].Value;
     }
   }
-  // Receptor j's kept entries, highest first.
-  std::span<const TEntry> Ranked(size_t j) {
+  // Receptor j's kept entries, with the entry of each of `ranks` (from 1; those beyond the kept entries are
+  // passed over) at its place, every entry before it ranking higher; the others in no particular order. A
+  // statistic reads a rank or two: a sort of every kept entry costs far more where they are thousands (the
+  // median of the hours of 10,000 receptors x 8,760 hours took 4.0 s with it, 1.6 s without).
+  std::span<const TEntry> Placed(size_t j, std::array<int, 2> ranks) {
     TEntry* e = &fEntries[j * fCapacity];
     const uint32_t n = fCount[j], m = std::min(n, fKeep);
-    std::partial_sort(e, e + m, e + n, RanksBefore);
+    std::sort(ranks.begin(), ranks.end(), std::greater<>());
+    // The deeper rank first: the shallower one then lies among the entries before it.
+    uint32_t end = n;
+    for (const int rank : ranks)
+      if (rank >= 1 && static_cast<uint32_t>(rank) <= std::min(m, end)) {
+        std::nth_element(e, e + (rank - 1), e + end, RanksBefore);
+        end = static_cast<uint32_t>(rank - 1);
+      }
     return {e, m};
   }
 
@@ -368,7 +380,7 @@ void TDesignRun::ReadRange(TRange& range) {
           TValueDate& r = out[static_cast<size_t>(range.From) + j];
           switch (plan.Statistic.Kind) {
             case TDesignStatKind::dkRank: {
-              const std::span<const TEntry> top = a.Top->Ranked(j);
+              const std::span<const TEntry> top = a.Top->Placed(j, {plan.Rank, plan.Rank});
               const auto rank = static_cast<size_t>(plan.Rank);
               r = rank >= 1 && rank <= top.size()
                       ? TValueDate{top[rank - 1].Value, fCalendar.Dates[top[rank - 1].Slot]}
@@ -376,7 +388,8 @@ void TDesignRun::ReadRange(TRange& range) {
               break;
             }
             case TDesignStatKind::dkPercentile: {
-              const std::span<const TEntry> top = a.Top->Ranked(j);
+              const std::span<const TEntry> top =
+                  a.Top->Placed(j, TPrBlockStore::PercentRanks(static_cast<int>(values), plan.Statistic.Percent));
               const auto at = [&](int rank) { return top[static_cast<size_t>(std::max(rank, 1) - 1)]; };
               const auto kept = [&](int rank) { return !top.empty() && rank <= static_cast<int>(top.size()); };
               r.Value = RankedPercent(

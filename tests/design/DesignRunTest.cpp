@@ -112,7 +112,8 @@ std::vector<TDesignRequest> Requests() {
   size_t i = 0;
   for (TDesignSeries series : AllDesignSeries()) {
     const std::string name(DesignSeriesInfo(series).Name);
-    requests.push_back({name, series, {TDesignStatistic::NthHighest(2), TDesignStatistic::Percentile(90)},
+    // A shallow percentile, and a deep one for every other series (most of a series' values kept).
+    requests.push_back({name, series, {TDesignStatistic::NthHighest(2), TDesignStatistic::Percentile(i % 2 ? 90 : 35)},
                         rules[i % 4], i % 2 == 0});
     requests.push_back({name, series, {TDesignStatistic::Above(10), TDesignStatistic::Mean()}, rules[(i + 1) % 4]});
     ++i;
