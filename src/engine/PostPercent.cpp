@@ -473,8 +473,8 @@ int TPrReceptorList::DeepestNeededRank() const {
   // Deep ranks (a median, say) are selected too where a sample gives every series a floor: the selectors then
   // keep a band of each series around its ranks, not all of it. Without one, each selector would take most of
   // its series before its limit rose, and ranking whole series costs less. Measured on 10,000 receptors x 8,760
-  // hours: the 50th percentile in 0.3 instead of 0.8 s and 37 instead of 245 MB, the 10th in 0.3 instead of
-  // 0.8 s.
+  // hours: the median in 0.24 instead of 0.86 s and 36 instead of 239 MiB, the 10th percentile in 0.35 instead
+  // of 0.85 s and 24 MiB.
   if (deepest > TotalHours() / 4 && PlanSample(deepest, 0).samples == 0) return -1;
   return deepest;
 }
