@@ -7,10 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "engine/BlockStore.h"
 #include "engine/HourIndex.h"
@@ -72,8 +72,8 @@ class TTopValues {
   std::span<const TEntry> Placed(size_t j, std::array<int, 2> ranks) {
     TEntry* e = &fEntries[j * fCapacity];
     const uint32_t n = fCount[j], m = std::min(n, fKeep);
-    std::sort(ranks.begin(), ranks.end(), std::greater<>());
     // The deeper rank first: the shallower one then lies among the entries before it.
+    if (ranks[0] < ranks[1]) std::swap(ranks[0], ranks[1]);
     uint32_t end = n;
     for (const int rank : ranks)
       if (rank >= 1 && static_cast<uint32_t>(rank) <= std::min(m, end)) {
