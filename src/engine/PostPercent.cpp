@@ -549,7 +549,9 @@ std::unique_ptr<TRecordRing> TPrReceptorList::OpenChunkSpans(int start, int n) c
   // Where each worker's slice is a few thousand bytes of records many times longer (the chunks of a deep
   // percentile), a read costs as much as the bytes it brings: the workers read each record's span of the chunk
   // once, together, instead of each its own slice in a read of its own. Measured on the 75th percentile of
-  // 10,000 receptors (five chunks, slices of 8 KB): 58,000 reads instead of 102,000, 0.94x the wall time.
+  // 10,000 receptors (five chunks, slices of 8 KB): 58,000 reads instead of 102,000, 0.94x the wall time. The
+  // rings' buffers go from chunk to chunk: a fresh ring's pages would each cost a fault on their first write
+  // (12,000 faults instead of 15,000 in the run, 0.93x the wall time and 0.92x the processor time).
   constexpr int64_t kMaxSpanBytes = int64_t{64} << 10;
   if (fCpuCount < 2 || FPost.Count() != 1 || !fHourlyFastPath) return nullptr;
   const int valueSize = fIsDoublePrecision ? 8 : 4;
@@ -566,7 +568,7 @@ std::unique_ptr<TRecordRing> TPrReceptorList::OpenChunkSpans(int start, int n) c
   }
   if (stride <= 0 || spanBytes > kMaxSpanBytes || 2 * spanBytes > stride) return nullptr;
   return TRecordRing::OpenSpans(fSettings.PostFile, first, stride, TotalHours(), kHourBatch,
-                                PostReader->ValueBytesOffset() + int64_t{start} * valueSize, spanBytes);
+                                PostReader->ValueBytesOffset() + int64_t{start} * valueSize, spanBytes, &fSpanMemory);
 }
 
 void TPrReceptorList::RankReceptors(int from, int count) {

@@ -290,6 +290,7 @@ class TPrReceptorList {
   std::array<TChunkArena, 2> fArenas;  // the values of the 1-hour path, reused every other chunk
   std::future<void> fChunkWrite;        // the writing of the chunk before the one being read
   TBlockPool fSelectorMemory;  // the selectors' words of the ranked-entries path, reused range after range
+  mutable TBlockPool fSpanMemory;  // the buffers of the chunks' span rings, reused chunk after chunk
   // The index being read alongside the run, and how its reading ended; the thread comes last, so that it stops
   // before anything it writes into goes.
   std::unique_ptr<THourIndexStream> fIndexStream;

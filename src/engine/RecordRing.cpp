@@ -52,7 +52,8 @@ std::unique_ptr<TRecordRing> TRecordRing::OpenShared(const std::string& file, in
 }
 
 std::unique_ptr<TRecordRing> TRecordRing::OpenSpans(const std::string& file, int64_t first, int64_t stride,
-                                                    int records, int held, int64_t spanBegin, int64_t spanBytes) {
+                                                    int records, int held, int64_t spanBegin, int64_t spanBytes,
+                                                    TBlockPool* pool) {
   if (first < 0 || stride <= 0 || records <= 0 || spanBegin < 0 || spanBytes <= 0 || spanBegin + spanBytes > stride)
     return nullptr;
   TFileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -62,7 +63,7 @@ std::unique_ptr<TRecordRing> TRecordRing::OpenSpans(const std::string& file, int
   // then needs at most two pieces, with the other buffers to spare.
   const int perPiece = std::max(held, 1);
   std::unique_ptr<TRecordRing> ring(
-      new TRecordRing(file, first, stride, records, int64_t{perPiece} * spanBytes, st.st_size, true));
+      new TRecordRing(file, first, stride, records, int64_t{perPiece} * spanBytes, st.st_size, true, pool));
   ring->fShared = true;
   ring->fSharedFile = std::move(fd);
   ring->fSpanBegin = spanBegin;
@@ -117,7 +118,7 @@ bool TRecordRing::LoadNext() const {
 }
 
 TRecordRing::TRecordRing(const std::string& file, int64_t first, int64_t stride, int records, int64_t bufferBytes,
-                         int64_t size, bool spans)
+                         int64_t size, bool spans, TBlockPool* pool)
     : fFile(file),
       fFirst(first),
       fStride(stride),
@@ -125,7 +126,9 @@ TRecordRing::TRecordRing(const std::string& file, int64_t first, int64_t stride,
       fBufferBytes(bufferBytes),
       fLead(spans ? 0 : RoundUp(stride)),
       fSize(size),
-      fMemory(std::make_unique<TMappedBlock>(static_cast<size_t>(kBuffers * (fLead + fBufferBytes)))) {
+      fPool(pool) {
+  const auto bytes = static_cast<size_t>(kBuffers * (fLead + fBufferBytes));
+  fMemory = fPool ? fPool->Take(bytes) : std::make_unique<TMappedBlock>(bytes);
   for (auto& held : fHeld) held.store(-1);
 }
 
@@ -135,6 +138,7 @@ TRecordRing::~TRecordRing() {
     fThread.request_stop();
     fThread.join();
   }
+  if (fPool) fPool->Give(std::move(fMemory));
 }
 
 uint8_t* TRecordRing::BufferOf(int64_t piece) const {

@@ -55,9 +55,11 @@ class TRecordRing {
   // record's start): the slices of the workers of one chunk of receptors, where the records are far longer. Its
   // readers read a batch of `held` records' spans at a time, each span in one read, instead of each worker its
   // own slice of every record in a read of its own. Null where the file cannot be opened or holds fewer bytes
-  // than the records, or the span does not lie within a record.
+  // than the records, or the span does not lie within a record. With a pool, the buffers come from it and go
+  // back to it (the next chunk's ring then reads into memory already in the process).
   static std::unique_ptr<TRecordRing> OpenSpans(const std::string& file, int64_t first, int64_t stride, int records,
-                                                int held, int64_t spanBegin, int64_t spanBytes);
+                                                int held, int64_t spanBegin, int64_t spanBytes,
+                                                TBlockPool* pool = nullptr);
   bool Shared() const { return fShared; }
   bool Spans() const { return fSpanBytes > 0; }
   // Stops reading and waits for the reading thread.
@@ -98,7 +100,7 @@ class TRecordRing {
 
  private:
   TRecordRing(const std::string& file, int64_t first, int64_t stride, int records, int64_t bufferBytes, int64_t size,
-              bool spans = false);
+              bool spans = false, TBlockPool* pool = nullptr);
   void Run(std::stop_token stop, int fd);
   // Shared rings: claims the next piece and reads it when its buffer is free; false when there is none to read
   // now (every piece claimed, or the buffer still in use).
@@ -123,6 +125,7 @@ class TRecordRing {
   int64_t fBufferBytes;  // of file bytes read into each buffer
   int64_t fLead;         // room before each buffer's read bytes for the start of a record begun in the piece before
   int64_t fSize;
+  TBlockPool* fPool;  // where fMemory came from and goes back to (null: its own)
   std::unique_ptr<TMappedBlock> fMemory;
   // What a shared ring's readers change as they read pieces in (see LoadNext) is mutable.
   mutable std::array<std::atomic<int64_t>, kBuffers> fHeld;  // the piece each buffer holds whole (-1: none)
