@@ -305,10 +305,25 @@ class TSelectors {
   // answers them alone. `skipped` entries rank above the selector's (counted, not offered).
   void Assign(size_t i, TSortedListStore& store, const std::vector<int32_t>& hourDates, int kept, int offered,
               std::span<const int> exactRanks = {}, int skipped = 0) {
+    std::array<int, TSortedListStore::kMaxExactRanks> each{};
+    std::fill_n(each.begin(), exactRanks.size(), skipped);
     std::array<int, TSortedListStore::kMaxExactRanks> within{};
-    for (size_t k = 0; k < exactRanks.size(); ++k) within[k] = exactRanks[k] - skipped;
-    const uint32_t count = exactRanks.empty() ? fLowest[i].Finish()
-                                              : fLowest[i].FinishAtRanks({within.data(), exactRanks.size()});
+    const std::span<const int> skips{each.data(), exactRanks.size()};
+    Hand(i, Place(i, exactRanks, skips, within), store, hourDates, kept, offered, exactRanks, skips);
+  }
+  // The first steps of Assign, for a caller that checks the placed entries before handing them over: places
+  // selector i's entries of `exactRanks`, each at its rank less its `skipped` count (ascending places, stored in
+  // `within`), or all of them in order without exact ranks. Returns the number of entries kept.
+  uint32_t Place(size_t i, std::span<const int> exactRanks, std::span<const int> skipped,
+                 std::array<int, TSortedListStore::kMaxExactRanks>& within) {
+    for (size_t k = 0; k < exactRanks.size(); ++k) within[k] = exactRanks[k] - skipped[k];
+    return exactRanks.empty() ? fLowest[i].Finish() : fLowest[i].FinishAtRanks({within.data(), exactRanks.size()});
+  }
+  // The value of selector i's placed entry at place e (from 0).
+  float PlacedValue(size_t i, uint32_t e) const { return TSelect::ValueOf(fWords[i * fCapacity + e]); }
+  // Hands the `count` entries that Place left to the store.
+  void Hand(size_t i, uint32_t count, TSortedListStore& store, const std::vector<int32_t>& hourDates, int kept,
+            int offered, std::span<const int> exactRanks, std::span<const int> skipped) {
     fValues.resize(count);
     fDates.resize(count);
     const auto take = [&](uint32_t e) {
@@ -321,7 +336,8 @@ class TSelectors {
       for (uint32_t e = 0; e < count; ++e) take(e);
     else
       for (size_t k = 0; k < exactRanks.size(); ++k)
-        if (within[k] >= 1 && static_cast<uint32_t>(within[k]) <= count) take(static_cast<uint32_t>(within[k] - 1));
+        if (const int at = exactRanks[k] - skipped[k]; at >= 1 && static_cast<uint32_t>(at) <= count)
+          take(static_cast<uint32_t>(at - 1));
     if (exactRanks.empty())
       store.AssignRanked(fValues, fDates, kept, offered);
     else
@@ -383,13 +399,20 @@ bool TPrReceptorList::DeepSelection(int deepest) const {
 // shallowest rank lies below, so that values above it are only counted. Both are checked afterwards (the series
 // must still have kept `deepest` entries, and fewer values than the shallowest rank may have reached the
 // ceiling), and a range where one was wrong is read again without them. The result is the same either way.
+//
+// Deep ranks far apart (a median with a 98th percentile, say) each lie in a band of their own, and the values in
+// the gaps between the bands are only counted, as those above the ceiling are: the selectors keep the bands
+// alone. Measured on the median with the 98th percentile of 10,000 receptors: 0.85x the time of keeping every
+// value down to the median's floor, 1.10x the time of the median alone (instead of 1.33x).
 void TPrReceptorList::ReadHourlySelected(THourlyRange& range, int deepest) {
   // The ranks the writers read (the same for every store: each is offered every hour). Where they are few and
   // deep, only they are placed, not every rank above them; deep ranks placed alone also take a ceiling from the
   // sample, the values above it being only counted.
   std::vector<int> exactRanks;
   ExactRanks(TotalHours(), deepest, exactRanks);
-  const TSeriesBounds bounds = SampleBounds(range, deepest, ShallowestForCeiling(deepest, exactRanks));
+  const int shallowest = ShallowestForCeiling(deepest, exactRanks);
+  const std::span<const int> banded = shallowest > 0 ? std::span<const int>(exactRanks) : std::span<const int>();
+  const TSeriesBounds bounds = SampleBounds(range, deepest, shallowest, banded);
   if (ReadHourlySelectedPass(range, deepest, exactRanks, bounds) || bounds.Floors.empty()) return;
   // Read again from the file: the ring has gone on, and this range has passed all its records.
   THourlyRange again = range;
@@ -400,7 +423,8 @@ void TPrReceptorList::ReadHourlySelected(THourlyRange& range, int deepest) {
   range.zeros = again.zeros;
 }
 
-TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallowest, bool fromDisk) const {
+TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallowest, bool fromDisk,
+                                                         std::span<const int> ranks) const {
   // Strides prime to the 24 hours of a day. Between a floor and a ceiling every value is kept, in a band whose
   // width goes with the square root of the stride: there a denser sample pays for itself, unless it is read
   // from the disk (measured on the 75th percentile of 10,000 receptors: 0.95x the time with every 7th hour
@@ -416,18 +440,28 @@ TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallo
   // for deep ranks, where twice is far more than the sample's spread calls for, six standard deviations of the
   // sample's count above that rank (a binomial count) plus the margin.
   // A ceiling mirrors it: six standard deviations and the margin below where the shallowest rank should fall.
-  const auto sampleRank = [&](int r, double& spread) {
+  const auto floorRank = [&](int r) {
     const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
-    spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
-    return expected;
+    const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
+    return std::min(plan.samples, static_cast<int>(std::min(2.0 * expected, expected + 6.0 * spread) + 8.0));
   };
-  double spread = 0.0;
-  double expected = sampleRank(deepest, spread);
-  const double wanted = std::min(2.0 * expected, expected + 6.0 * spread) + 8.0;
-  plan.floorRank = std::min(plan.samples, static_cast<int>(wanted));
-  expected = shallowest > 0 ? sampleRank(shallowest, spread) : 0.0;
-  const auto ceilingRank = static_cast<int>(std::floor(expected - 6.0 * spread - 8.0));
-  if (ceilingRank >= 1 && ceilingRank < plan.floorRank) plan.ceilingRank = ceilingRank;
+  const auto ceilingRank = [&](int r) {
+    const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
+    const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
+    return static_cast<int>(std::floor(expected - 6.0 * spread - 8.0));
+  };
+  plan.floorRank = floorRank(deepest);
+  if (shallowest <= 0) return plan;
+  if (const int ceiling = ceilingRank(shallowest); ceiling >= 1 && ceiling < plan.floorRank) plan.ceilingRank = ceiling;
+  // Ranks far apart (a median and a 98th percentile, say) each take a band of their own: the values between two
+  // bands are only counted, as those above the ceiling are.
+  for (size_t k = 1; k < ranks.size(); ++k) {
+    const int above = floorRank(ranks[k - 1]), below = ceilingRank(ranks[k]);
+    if (below > above) plan.gaps.push_back({above, below});
+    plan.gapsAbove.push_back(static_cast<int>(plan.gaps.size()));
+  }
+  if (!plan.gaps.empty()) plan.gapsAbove.insert(plan.gapsAbove.begin(), 0);
+  else plan.gapsAbove.clear();
   return plan;
 }
 
@@ -443,20 +477,23 @@ uint32_t TPrReceptorList::SelectedWords(int deepest) const {
   if (!DeepSelection(deepest)) return words;
   std::vector<int> exactRanks;
   ExactRanks(TotalHours(), deepest, exactRanks);
-  const TSamplePlan plan = PlanSample(deepest, ShallowestForCeiling(deepest, exactRanks));
-  if (plan.samples == 0 || plan.ceilingRank > 0) return words;
+  const int shallowest = ShallowestForCeiling(deepest, exactRanks);
+  const std::span<const int> banded = shallowest > 0 ? std::span<const int>(exactRanks) : std::span<const int>();
+  const TSamplePlan plan = PlanSample(deepest, shallowest, false, banded);
+  if (plan.samples == 0 || plan.ceilingRank > 0 || !plan.gaps.empty()) return words;
   const int64_t aboveFloor = int64_t{plan.floorRank} * TotalHours() / plan.samples;
   return std::max<uint32_t>(words, static_cast<uint32_t>(std::min<int64_t>(aboveFloor + aboveFloor / 20,
                                                                            TotalHours())));
 }
 
-TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range, int deepest, int shallowest) {
+TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range, int deepest, int shallowest,
+                                                             std::span<const int> ranks) {
   const int hoursTotal = TotalHours();
   // A range read from a ring past the page cache takes its sample from the disk, before the ring gets there: a
   // seventeenth of its slices. Without a sample every series would offer its selector a tenth of its values or
   // more while its limit rises.
   const bool fromDisk = range.ring && !range.ring->Shared();
-  const TSamplePlan plan = PlanSample(deepest, shallowest, fromDisk);
+  const TSamplePlan plan = PlanSample(deepest, shallowest, fromDisk, ranks);
   if (plan.samples == 0) return {};
 
   // An index still being read alongside would keep the sample waiting for its end. The sample takes each hour's
@@ -542,24 +579,44 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
                     kRankLanes * sizeof(int16_t));
     }
   }
-  // Only the floor's rank and the ceiling's are found, not an order of the sampled values.
+  // Only the ranks of the bounds are found, not an order of the sampled values: the floor's and the ceiling's,
+  // then the tops and bottoms of the gaps, two at a time.
   const bool ceilings = ceilingRank > 0;
+  const size_t gaps = plan.gaps.size();
   TSeriesBounds bounds;
   bounds.Floors.assign(selectors, -std::numeric_limits<float>::infinity());
-  if (ceilings) bounds.Ceilings.assign(selectors, std::numeric_limits<float>::infinity());
+  // Bands apart count the values above the highest band alongside those between them, with or without a ceiling.
+  if (ceilings || gaps > 0) bounds.Ceilings.assign(selectors, std::numeric_limits<float>::infinity());
   if (samples < rank) return bounds;
+  if (gaps > 0) {
+    bounds.GapTops.resize(selectors * gaps);
+    bounds.GapBottoms.resize(selectors * gaps);
+    bounds.GapsAbove = plan.gapsAbove;
+  }
   std::array<std::array<int16_t, kRankLanes>, 2> ranked;
   for (size_t k = 0; k < types; ++k)
     for (size_t j0 = 0; j0 < n; j0 += kRankLanes) {
-      RankedKeysOfLanes(&sampled[(k * padded + j0) / kRankLanes * samples * kRankLanes], samples,
-                        {rank, ceilingRank}, ceilings ? 2 : 1, ranked);
-      for (size_t j = j0; j < std::min(n, j0 + kRankLanes); ++j) {
+      const int16_t* block = &sampled[(k * padded + j0) / kRankLanes * samples * kRankLanes];
+      const size_t lanes = std::min(n, j0 + kRankLanes) - j0;
+      RankedKeysOfLanes(block, samples, {rank, ceilingRank}, ceilings ? 2 : 1, ranked);
+      for (size_t j = j0; j < j0 + lanes; ++j) {
         const size_t i = k * n + j;
         const float floor = FloorOfKey(ranked[0][j - j0]);
         bounds.Floors[i] = floor;
         // A ceiling no higher than the floor would leave no room between them.
         if (const float ceiling = ceilings ? CeilingOfKey(ranked[1][j - j0]) : 0.0f; ceilings && ceiling > floor)
           bounds.Ceilings[i] = ceiling;
+      }
+      // A gap's top is the floor of the band above it, its bottom the ceiling of the band below (a gap whose
+      // bottom is not below its top holds nothing).
+      for (size_t g = 0; g < gaps; ++g) {
+        RankedKeysOfLanes(block, samples,
+                          {static_cast<uint32_t>(plan.gaps[g][0]), static_cast<uint32_t>(plan.gaps[g][1])}, 2, ranked);
+        for (size_t j = j0; j < j0 + lanes; ++j) {
+          const size_t i = k * n + j;
+          bounds.GapTops[g * selectors + i] = FloorOfKey(ranked[0][j - j0]);
+          bounds.GapBottoms[g * selectors + i] = CeilingOfKey(ranked[1][j - j0]);
+        }
       }
     }
   return bounds;
@@ -612,6 +669,9 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
   // the selector needs that many fewer entries.
   const float* ceilings = columns && !bounds.Ceilings.empty() ? bounds.Ceilings.data() : nullptr;
   std::vector<int32_t> above(ceilings ? selectors : 0, 0);
+  // Ranks in bands apart: the values between the bands are counted per series and gap.
+  const size_t gaps = ceilings ? bounds.Gaps() : 0;
+  std::vector<int32_t> between(selectors * gaps, 0);
   TBinPostReader reader(fSettings.PostFile, FPost, nullptr, 1.0, fIsDoublePrecision, ReceptorCount(), true);
   const auto tiles = std::make_unique_for_overwrite<uint32_t[]>(n / kTile + 1);
   const auto lanes = std::make_unique_for_overwrite<uint32_t[]>(n / kTile + 1);
@@ -638,8 +698,14 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
           if (columns) {
             std::fill(decoded, decoded + n, 0.0f);
             for (size_t j = 0; j < n; ++j) {
-              const bool counted = ceilings && 0.0f >= ceilings[at + j];
+              bool counted = ceilings && 0.0f >= ceilings[at + j];
               if (counted) ++above[at + j];
+              for (size_t g = 0; g < gaps; ++g) {
+                const size_t i = g * selectors + at + j;
+                const bool in = 0.0f >= bounds.GapBottoms[i] && 0.0f < bounds.GapTops[i];
+                between[i] += in;
+                counted |= in;
+              }
               marked[at + j] |= static_cast<uint32_t>(!counted && 0.0f >= limits[at + j]) << b;
             }
           } else {
@@ -653,7 +719,10 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
         const int listed = SweepSlice(slice, n, fIsDoublePrecision,
                                       {&limits[at], &sums[at], &nonZero[at], decoded, tiles.get(), lanes.get(),
                                        ceilings ? ceilings + at : nullptr, ceilings ? &above[at] : nullptr,
-                                       columns ? &marked[at] : nullptr, 1u << b});
+                                       columns ? &marked[at] : nullptr, 1u << b,
+                                       gaps > 0 ? &bounds.GapTops[at] : nullptr,
+                                       gaps > 0 ? &bounds.GapBottoms[at] : nullptr,
+                                       gaps > 0 ? &between[at] : nullptr, gaps, selectors});
         if (listed < 0)
           RaiseBadValue(positions[h], skip, slice, range.count, range.from, typeList[static_cast<size_t>(k)],
                         fHourBlocks.Dates[h]);
@@ -669,7 +738,11 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
         for (size_t j = 0; j < n; ++j) {
           const size_t i = static_cast<size_t>(k) * n + j;
           if (marked[i] == 0) continue;
-          if (ceilings) lowest[i].LowerRank(static_cast<uint32_t>(std::max(1, deepest - above[i])));
+          if (ceilings) {
+            int counted = above[i];
+            for (size_t g = 0; g < gaps; ++g) counted += between[g * selectors + i];
+            lowest[i].LowerRank(static_cast<uint32_t>(std::max(1, deepest - counted)));
+          }
           AppendMarked(block + j, n, marked[i], static_cast<uint32_t>(h0), lowest[i], skipZeros);
           marked[i] = 0;
           limits[i] = std::max(limits[i], lowest[i].LimitValue());
@@ -679,13 +752,42 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
   }
   // A floor was right when its series still kept as many entries as the deepest rank, a ceiling when fewer
   // values than the shallowest rank reached it.
-  if (!floors.empty())
+  if (!floors.empty() && gaps == 0)
     for (size_t i = 0; i < selectors; ++i) {
       const int counted = ceilings ? above[i] : 0;
       const bool floorTooHigh = counted + static_cast<int64_t>(lowest[i].Kept()) < deepest;
       const bool ceilingTooLow = counted > 0 && (ranks.empty() || counted >= ranks.front());
       if (floorTooHigh || ceilingTooLow) return false;
     }
+  // In bands, each rank's entry lies at its rank less the values counted above its band (those above the ceiling
+  // and in the gaps above it). The bounds were right when every such entry was kept and lies within its own band:
+  // then the entries above it are those of the bands above and of its own, and the counted values are exactly
+  // those of the gaps above. Checked on the placed entries, before any store is filled.
+  using TRankCounts = std::array<int, TSortedListStore::kMaxExactRanks>;
+  const auto skippedOf = [&](size_t i, TRankCounts& skipped) {
+    for (size_t k = 0; k < ranks.size(); ++k) {
+      skipped[k] = above[i];
+      for (int g = 0; g < bounds.GapsAbove[k]; ++g) skipped[k] += between[static_cast<size_t>(g) * selectors + i];
+    }
+  };
+  std::vector<uint32_t> placed(gaps > 0 ? selectors : 0);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    TRankCounts skipped{}, within{};
+    skippedOf(i, skipped);
+    if (skipped[ranks.size() - 1] + static_cast<int64_t>(lowest[i].Kept()) < deepest) return false;
+    for (size_t k = 0; k < ranks.size(); ++k)
+      if (ranks[k] - skipped[k] < 1 || (k > 0 && ranks[k] - skipped[k] <= ranks[k - 1] - skipped[k - 1]))
+        return false;
+    placed[i] = lowest.Place(i, ranks, {skipped.data(), ranks.size()}, within);
+    for (size_t k = 0; k < ranks.size(); ++k) {
+      const auto band = static_cast<size_t>(bounds.GapsAbove[k]);
+      if (static_cast<uint32_t>(within[k]) > placed[i]) return false;
+      const float v = lowest.PlacedValue(i, static_cast<uint32_t>(within[k] - 1));
+      const float top = band == 0 ? ceilings[i] : bounds.GapBottoms[(band - 1) * selectors + i];
+      const float bottom = band == gaps ? floors[i] : bounds.GapTops[band * selectors + i];
+      if (!(v < top && v >= bottom)) return false;
+    }
+  }
   const int hoursRead = hoursTotal - fHourBlocks.SkipHourBlocks;
   range.zeros += ZeroValues(hoursRead, nonZero);
   for (size_t j = 0; j < n; ++j) {
@@ -694,8 +796,15 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
     for (TPostOutType t : kAllPostOutTypes) {
       if (!FPost.Contains(t)) continue;
       const size_t i = static_cast<size_t>(k++) * n + j;
-      lowest.Assign(i, *item.GetBlockStore(TAverageValue::hr_1, t), fHourBlocks.Dates,
-                    skipZeros ? nonZero[i] : hoursTotal, hoursTotal, ranks, ceilings ? above[i] : 0);
+      TSortedListStore& store = *item.GetBlockStore(TAverageValue::hr_1, t);
+      const int kept = skipZeros ? nonZero[i] : hoursTotal;
+      if (gaps > 0) {
+        TRankCounts skipped{};
+        skippedOf(i, skipped);
+        lowest.Hand(i, placed[i], store, fHourBlocks.Dates, kept, hoursTotal, ranks, {skipped.data(), ranks.size()});
+      } else {
+        lowest.Assign(i, store, fHourBlocks.Dates, kept, hoursTotal, ranks, ceilings ? above[i] : 0);
+      }
       item.AddHourlySums(t, sums[i], hoursRead);
     }
   }

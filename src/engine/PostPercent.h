@@ -186,13 +186,18 @@ class TPrReceptorList {
   // where it is read past the page cache): every `stride`-th hour, `samples` in all; the floor is its series'
   // value at floorRank, the ceiling at ceilingRank (0: none). samples is 0 where a sample would tell too little
   // (few hours, zeros skipped).
+  // With `ranks` (ascending, the deepest last) under a ceiling, ranks far apart lie in bands of their own: gaps
+  // holds, per gap between two bands, the sample's ranks of the floor of the band above it and of the ceiling of
+  // the band below it, and gapsAbove the number of gaps above each rank (both empty: one band).
   struct TSamplePlan {
     int stride = 0;
     int samples = 0;
     int floorRank = 0;
     int ceilingRank = 0;
+    std::vector<std::array<int, 2>> gaps;
+    std::vector<int> gapsAbove;
   };
-  TSamplePlan PlanSample(int deepest, int shallowest, bool fromDisk = false) const;
+  TSamplePlan PlanSample(int deepest, int shallowest, bool fromDisk = false, std::span<const int> ranks = {}) const;
   // The shallowest rank that a ceiling may bound for ranks down to `deepest`, placed alone as `exactRanks`
   // (see ExactRanks; 0: none).
   int ShallowestForCeiling(int deepest, std::span<const int> exactRanks) const;
@@ -232,12 +237,20 @@ class TPrReceptorList {
   void ReadHourlySelected(THourlyRange& range, int deepest);
   // Per series of a range, from a sample of the hours: a floor that its deepest rank should lie above and, with
   // a shallowest rank, a ceiling that this rank should lie below (+infinity where the sample says nothing).
+  // With ranks in bands apart (see TSamplePlan), per series and gap between two bands (series i's gap g at
+  // g * series + i), the values from its bottom up to its top (not included) lie between the bands: they are only
+  // counted, and GapsAbove holds the number of gaps above each rank.
   struct TSeriesBounds {
     std::vector<float> Floors;    // empty: none
     std::vector<float> Ceilings;  // empty: none
+    std::vector<float> GapTops;
+    std::vector<float> GapBottoms;
+    std::vector<int> GapsAbove;
+    size_t Gaps() const { return GapsAbove.empty() ? 0 : static_cast<size_t>(GapsAbove.back()); }
   };
-  // Empty bounds when there is nothing to gain (few hours, zeros skipped) or the run was stopped.
-  TSeriesBounds SampleBounds(THourlyRange& range, int deepest, int shallowest);
+  // Empty bounds when there is nothing to gain (few hours, zeros skipped) or the run was stopped. `ranks` are
+  // those placed alone under a ceiling from `shallowest` (see PlanSample).
+  TSeriesBounds SampleBounds(THourlyRange& range, int deepest, int shallowest, std::span<const int> ranks = {});
   // One reading of the range within the bounds, placing `ranks` alone (ExactRanks) or, when empty, every rank
   // down to the deepest; false when a bound proved wrong (the series did not keep every rank asked for).
   bool ReadHourlySelectedPass(THourlyRange& range, int deepest, std::span<const int> ranks,

@@ -38,7 +38,14 @@ inline bool SweepLanes(const uint8_t* raw, size_t j0, size_t end, const TSliceSw
     if (s.Limits) {
       const bool above = s.Ceilings && f >= s.Ceilings[j];
       if (s.Ceilings) s.Above[j] += above;
-      const bool reached = f >= s.Limits[j] && !above;
+      bool between = false;
+      for (size_t g = 0; g < s.Gaps; ++g) {
+        const size_t at = g * s.GapStride + j;
+        const bool in = f >= s.GapBottoms[at] && f < s.GapTops[at];
+        s.GapCounts[at] += in;
+        between |= in;
+      }
+      const bool reached = f >= s.Limits[j] && !above && !between;
       if (s.Marks)
         s.Marks[j] |= reached ? s.MarkBit : 0u;
       else
@@ -91,6 +98,14 @@ __attribute__((target("avx2"))) inline void SweepEight(const TSliceSweep& s, siz
     auto* count = reinterpret_cast<__m256i*>(s.Above + q);
     _mm256_storeu_si256(count, _mm256_sub_epi32(_mm256_loadu_si256(count), _mm256_castps_si256(above)));
     reached = _mm256_andnot_ps(above, reached);
+    for (size_t g = 0; g < s.Gaps; ++g) {
+      const size_t at = g * s.GapStride + q;
+      const __m256 in = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_loadu_ps(s.GapBottoms + at), _CMP_GE_OQ),
+                                      _mm256_cmp_ps(f, _mm256_loadu_ps(s.GapTops + at), _CMP_LT_OQ));
+      auto* gapCount = reinterpret_cast<__m256i*>(s.GapCounts + at);
+      _mm256_storeu_si256(gapCount, _mm256_sub_epi32(_mm256_loadu_si256(gapCount), _mm256_castps_si256(in)));
+      reached = _mm256_andnot_ps(in, reached);
+    }
   }
   if (s.Marks) {
     auto* marks = reinterpret_cast<__m256i*>(s.Marks + q);

@@ -29,6 +29,14 @@ struct TSliceSweep {
   // instead of being listed; no tile is listed then (null: values are listed).
   uint32_t* Marks = nullptr;
   uint32_t MarkBit = 0;
+  // With Ceilings: per gap g (of Gaps) and receptor j, a value from GapBottoms[g * GapStride + j] up to
+  // GapTops[g * GapStride + j] (not included) is counted in GapCounts[g * GapStride + j] instead of reaching its
+  // limit.
+  const float* GapTops = nullptr;
+  const float* GapBottoms = nullptr;
+  int32_t* GapCounts = nullptr;
+  size_t Gaps = 0;
+  size_t GapStride = 0;
 };
 
 // Sweeps n values (8-byte doubles or 4-byte floats, native order, unaligned). Returns the number of tiles listed,

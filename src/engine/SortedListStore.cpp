@@ -414,19 +414,24 @@ void TSortedListStore::AssignRanked(std::span<const float> values, std::span<con
 }
 
 void TSortedListStore::AssignAtRanks(std::span<const float> values, std::span<const int32_t> dates, int storedCount,
-                                     int offeredCount, std::span<const int> exactRanks, int skipped) {
+                                     int offeredCount, std::span<const int> exactRanks, std::span<const int> skipped) {
   Assert(!exactRanks.empty() && exactRanks.size() <= kMaxExactRanks, "AssignAtRanks: 1 to kMaxExactRanks ranks");
   Assert(fValues.empty() && fTotalCount == 0, "AssignAtRanks fills an empty store");
-  Assert(values.size() == dates.size() && skipped >= 0 && skipped < exactRanks.front() &&
-             skipped + static_cast<int64_t>(values.size()) <= storedCount && storedCount <= offeredCount,
-         "AssignAtRanks: the ranked entries do not fit the counts");
+  Assert(skipped.empty() || skipped.size() == exactRanks.size(), "AssignAtRanks: a skipped count per rank");
+  const auto skippedAt = [&](size_t k) { return skipped.empty() ? 0 : skipped[k]; };
+  const int deepestSkipped = skippedAt(exactRanks.size() - 1);
+  bool fits = values.size() == dates.size() && deepestSkipped + static_cast<int64_t>(values.size()) <= storedCount &&
+              storedCount <= offeredCount;
+  for (size_t k = 0; k < exactRanks.size(); ++k)
+    fits &= skippedAt(k) >= 0 && skippedAt(k) < exactRanks[k] && (k == 0 || skippedAt(k) >= skippedAt(k - 1));
+  Assert(fits, "AssignAtRanks: the ranked entries do not fit the counts");
   // Only the entries of the exact ranks are held, in the order of exactRanks: no memory beyond the store itself.
   for (size_t k = 0; k < exactRanks.size(); ++k) {
-    const auto at = static_cast<size_t>(exactRanks[k] - 1 - skipped);
+    const auto at = static_cast<size_t>(exactRanks[k] - 1 - skippedAt(k));
     fExactValues[k] = at < values.size() ? values[at] : 0.0f;
     fExactDates[k] = at < values.size() ? dates[at] : 0;
   }
-  fExactHeld = static_cast<uint32_t>(skipped + values.size());
+  fExactHeld = static_cast<uint32_t>(deepestSkipped + static_cast<int64_t>(values.size()));
   fTotalCount = offeredCount;
   fDroppedCount = storedCount;
   fOrder = TOrder::Selected;

@@ -102,11 +102,12 @@ class TSortedListStore final : public TSortedStoreBase {
   // As AssignRanked, for entries that are at their place only at `exactRanks` (at most kMaxExactRanks of them;
   // see detail::TLowestWords::FinishAtRanks): GetValue and GetDate of any other rank raise EAssertionFailed,
   // so that a reader asking for a rank the filling did not expect fails instead of reading a wrong entry. Only
-  // those entries are held (Values and Dates are then empty). With `skipped`, the entries start at rank
-  // skipped + 1: the ranks above them were only counted.
+  // those entries are held (Values and Dates are then empty). With `skipped` (one count per exact rank, not
+  // decreasing), the entry of exactRanks[k] is at place exactRanks[k] - skipped[k]: that many ranks above it were
+  // only counted.
   static constexpr size_t kMaxExactRanks = 8;
   void AssignAtRanks(std::span<const float> values, std::span<const int32_t> dates, int storedCount, int offeredCount,
-                     std::span<const int> exactRanks, int skipped = 0);
+                     std::span<const int> exactRanks, std::span<const int> skipped = {});
 
   // The kept entries in their current order, for bulk copies.
   std::span<const float> Values() const { return fValues; }

@@ -1,5 +1,6 @@
 // The ranked-entries path starts each series from a floor taken from a sample of its hours (every 17th), and
-// deep ranks also from a ceiling above which values are only counted. Its results must equal the whole-series
+// deep ranks also from a ceiling above which values are only counted (and, for ranks far apart, from gaps between
+// their bands, whose values are only counted too). Its results must equal the whole-series
 // ranking whatever the data: also when the sample misleads, so that a floor proves too high or a ceiling too low
 // and the range is read again without them, and when the index is read alongside the run (no sample then, or
 // with a ring shared by the workers one that takes the records where a file of records of one size has them).
@@ -66,11 +67,16 @@ TEST(RankedFloorTest, SameAsWholeSeriesRankingWhereverTheSampleFalls) {
       {"ties", [](int h, int r) { return static_cast<double>((h * 7 + r) % 4); }},
       // The sampled hours are the low ones: far more values than a deep rank lie above the sample's ceiling.
       {"low sample", [](int h, int r) { return h % 17 == 0 ? 1.0 + (h % 5) * 0.01 : 100.0 + (h * 31 % 1000) * 0.01 + r; }},
+      // Under a ceiling every 7th hour is sampled: here those hours sit in the middle of the others' spread, so
+      // that the bands and the gaps between them (ranks far apart) are all wrong, and the range is read again.
+      {"middle sample", [](int h, int r) { return h % 7 == 0 ? 50.0 + (h % 11) * 0.01 : (h * 37 % 1000) * 0.1 + r; }},
   };
   // Few high ranks; deep ranks (selected with a ceiling); both; deep ranks with a shallow one (no ceiling, room
-  // for every value above the floor); a median and a tenth percentile, deeper than a quarter of the hours.
+  // for every value above the floor); a median and a tenth percentile, deeper than a quarter of the hours;
+  // ranks far apart, in bands of their own (two, then three).
   const std::vector<std::vector<double>> rankedRuns = {{98.0, 99.9}, {75.0},      {90.0, 75.0},
-                                                       {98.0, 90.0, 75.0}, {50.0}, {10.0, 98.0}};
+                                                       {98.0, 90.0, 75.0}, {50.0}, {10.0, 98.0},
+                                                       {50.0, 98.0}, {10.0, 50.0, 90.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;

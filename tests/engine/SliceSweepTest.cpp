@@ -1,6 +1,6 @@
 // The sweep of an hour's slice (decode, sums, non-zero counts, values reaching their limits, listed or marked,
-// values counted at or above their ceilings) against the same steps written out value by value, for the vector
-// form and the portable one, both precisions, every tail length.
+// values counted at or above their ceilings or within gaps) against the same steps written out value by value,
+// for the vector form and the portable one, both precisions, every tail length.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -69,6 +69,16 @@ TEST(SliceSweepTest, EveryStepMatchesTheValueByValueDefinition) {
               std::vector<float> ceilings(n);
               for (size_t j = 0; j < n; ++j) ceilings[j] = j % 5 == 0 ? INFINITY : static_cast<float>((j * 29) % 370);
               std::vector<int32_t> above(n, 3);
+              // Two gaps below the ceilings, a row apart (some empty: bottom not below top).
+              const size_t gapStride = n + 3;
+              std::vector<float> gapTops(2 * gapStride), gapBottoms(2 * gapStride);
+              std::vector<int32_t> between(2 * gapStride, 1);
+              for (size_t j = 0; j < n; ++j) {
+                gapTops[j] = static_cast<float>((j * 31) % 300);
+                gapBottoms[j] = j % 4 == 0 ? gapTops[j] + 1.0f : gapTops[j] - 40.0f;
+                gapTops[gapStride + j] = gapBottoms[j] - 10.0f;
+                gapBottoms[gapStride + j] = gapTops[gapStride + j] - 60.0f;
+              }
               // Marks keep the bits they had; the sweep adds its own.
               constexpr uint32_t kBit = 1u << 9;
               std::vector<uint32_t> marks(n);
@@ -77,7 +87,11 @@ TEST(SliceSweepTest, EveryStepMatchesTheValueByValueDefinition) {
                                        {limits.data(), sums.data(), nonZero.data(), withRow ? row.data() : nullptr,
                                         tiles.data(), lanes.data(),
                                         withCeilings ? ceilings.data() : nullptr, withCeilings ? above.data() : nullptr,
-                                        withMarks ? marks.data() : nullptr, kBit});
+                                        withMarks ? marks.data() : nullptr, kBit,
+                                        withCeilings ? gapTops.data() : nullptr,
+                                        withCeilings ? gapBottoms.data() : nullptr,
+                                        withCeilings ? between.data() : nullptr, withCeilings ? size_t{2} : 0,
+                                        gapStride});
 
               std::vector<uint32_t> expectTiles, expectLanes;
               for (size_t j = 0; j < n; ++j) {
@@ -88,10 +102,17 @@ TEST(SliceSweepTest, EveryStepMatchesTheValueByValueDefinition) {
                 ASSERT_EQ(sums[j], 1.0 + static_cast<double>(f)) << j;
                 ASSERT_EQ(nonZero[j], 2 + (static_cast<double>(f) > kZeroValueLimit)) << j;
                 const bool counted = withCeilings && f >= ceilings[j];
+                bool between0 = false;
                 if (withCeilings) {
                   ASSERT_EQ(above[j], 3 + counted) << j;
+                  for (size_t g = 0; g < 2; ++g) {
+                    const size_t at = g * gapStride + j;
+                    const bool in = f >= gapBottoms[at] && f < gapTops[at];
+                    ASSERT_EQ(between[at], 1 + in) << g << " " << j;
+                    between0 |= in;
+                  }
                 }
-                const bool reached = f >= limits[j] && !counted;
+                const bool reached = f >= limits[j] && !counted && !between0;
                 if (withMarks) {
                   ASSERT_EQ(marks[j], (j % 3 == 0 ? 0x5u : 0u) | (reached ? kBit : 0u)) << n << " " << j;
                   continue;
