@@ -413,14 +413,30 @@ void TPrReceptorList::ReadHourlySelected(THourlyRange& range, int deepest) {
   const int shallowest = ShallowestForCeiling(deepest, exactRanks);
   const std::span<const int> banded = shallowest > 0 ? std::span<const int>(exactRanks) : std::span<const int>();
   const TSeriesBounds bounds = SampleBounds(range, deepest, shallowest, banded);
-  if (ReadHourlySelectedPass(range, deepest, exactRanks, bounds) || bounds.Floors.empty()) return;
-  // Read again from the file: the ring has gone on, and this range has passed all its records.
-  THourlyRange again = range;
-  std::atomic<int> hoursAgain{0};
-  again.ring = nullptr;
-  again.hoursDone = &hoursAgain;
-  ReadHourlySelectedPass(again, deepest, exactRanks, {});
-  range.zeros = again.zeros;
+  // What is read again comes from the file: the ring has gone on, and this range has passed all its records.
+  const auto readAgain = [&](int from, int count) {
+    THourlyRange again = range;
+    std::atomic<int> hoursAgain{0};
+    again.from = from;
+    again.count = count;
+    again.ring = nullptr;
+    again.hoursDone = &hoursAgain;
+    again.zeros = 0;
+    ReadHourlySelectedPass(again, deepest, exactRanks, {});
+    return again.zeros;
+  };
+  std::vector<int> rereads;
+  if (!ReadHourlySelectedPass(range, deepest, exactRanks, bounds, &rereads) && !bounds.Floors.empty()) {
+    range.zeros = readAgain(range.from, range.count);
+    return;
+  }
+  // The few receptors whose bounds proved wrong, each run of neighbours together.
+  for (size_t a = 0; a < rereads.size();) {
+    size_t b = a + 1;
+    while (b < rereads.size() && rereads[b] == rereads[b - 1] + 1) ++b;
+    range.zeros += readAgain(range.from + rereads[a], static_cast<int>(b - a));
+    a = b;
+  }
 }
 
 TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallowest, bool fromDisk,
@@ -629,16 +645,16 @@ size_t TPrReceptorList::SelectorWordBytes() const {
 }
 
 bool TPrReceptorList::ReadHourlySelectedPass(THourlyRange& range, int deepest, std::span<const int> ranks,
-                                             const TSeriesBounds& bounds) {
+                                             const TSeriesBounds& bounds, std::vector<int>* rereads) {
   // Words of half the size halve the selectors' memory and their selections' work. Measured on the 98th
   // percentile: 0.92x the wall time at 10,000 receptors (25 instead of 34 MiB), 0.89x at 30,000.
-  return SelectorWordBytes() == sizeof(uint32_t) ? ReadHourlySelectedPassOf<uint32_t>(range, deepest, ranks, bounds)
-                                                 : ReadHourlySelectedPassOf<uint64_t>(range, deepest, ranks, bounds);
+  return SelectorWordBytes() == sizeof(uint32_t) ? ReadHourlySelectedPassOf<uint32_t>(range, deepest, ranks, bounds, rereads)
+                                                 : ReadHourlySelectedPassOf<uint64_t>(range, deepest, ranks, bounds, rereads);
 }
 
 template <class TWord>
 bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest, std::span<const int> ranks,
-                                               const TSeriesBounds& bounds) {
+                                               const TSeriesBounds& bounds, std::vector<int>* rereads) {
   const std::vector<float>& floors = bounds.Floors;
   const int valueSize = fIsDoublePrecision ? 8 : 4;
   const int hoursTotal = TotalHours();
@@ -752,13 +768,7 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
   }
   // A floor was right when its series still kept as many entries as the deepest rank, a ceiling when fewer
   // values than the shallowest rank reached it.
-  if (!floors.empty() && gaps == 0)
-    for (size_t i = 0; i < selectors; ++i) {
-      const int counted = ceilings ? above[i] : 0;
-      const bool floorTooHigh = counted + static_cast<int64_t>(lowest[i].Kept()) < deepest;
-      const bool ceilingTooLow = counted > 0 && (ranks.empty() || counted >= ranks.front());
-      if (floorTooHigh || ceilingTooLow) return false;
-    }
+  //
   // In bands, each rank's entry lies at its rank less the values counted above its band (those above the ceiling
   // and in the gaps above it). The bounds were right when every such entry was kept and lies within its own band:
   // then the entries above it are those of the bands above and of its own, and the counted values are exactly
@@ -771,7 +781,13 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
     }
   };
   std::vector<uint32_t> placed(gaps > 0 ? selectors : 0);
-  for (size_t i = 0; i < placed.size(); ++i) {
+  const auto boundsHeld = [&](size_t i) {
+    if (gaps == 0) {
+      const int counted = ceilings ? above[i] : 0;
+      const bool floorTooHigh = counted + static_cast<int64_t>(lowest[i].Kept()) < deepest;
+      const bool ceilingTooLow = counted > 0 && (ranks.empty() || counted >= ranks.front());
+      return !floorTooHigh && !ceilingTooLow;
+    }
     TRankCounts skipped{}, within{};
     skippedOf(i, skipped);
     if (skipped[ranks.size() - 1] + static_cast<int64_t>(lowest[i].Kept()) < deepest) return false;
@@ -787,15 +803,31 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
       const float bottom = band == gaps ? floors[i] : bounds.GapTops[band * selectors + i];
       if (!(v < top && v >= bottom)) return false;
     }
+    return true;
+  };
+  // The receptors whose bounds proved wrong are read again alone, unless they are many (a sample that misled the
+  // whole range).
+  std::vector<uint8_t> wrong(n, 0);
+  if (!floors.empty()) {
+    size_t wrongCount = 0;
+    for (size_t i = 0; i < selectors; ++i)
+      if (!wrong[i % n] && !boundsHeld(i)) {
+        wrong[i % n] = 1;
+        if (rereads == nullptr || ++wrongCount > kMaxRereads) return false;
+      }
   }
   const int hoursRead = hoursTotal - fHourBlocks.SkipHourBlocks;
-  range.zeros += ZeroValues(hoursRead, nonZero);
   for (size_t j = 0; j < n; ++j) {
+    if (wrong[j]) {
+      rereads->push_back(static_cast<int>(j));
+      continue;
+    }
     TPrReceptorItem& item = *FReceptors[static_cast<size_t>(range.from) + j];
     int k = 0;
     for (TPostOutType t : kAllPostOutTypes) {
       if (!FPost.Contains(t)) continue;
       const size_t i = static_cast<size_t>(k++) * n + j;
+      range.zeros += hoursRead - nonZero[i];
       TSortedListStore& store = *item.GetBlockStore(TAverageValue::hr_1, t);
       const int kept = skipZeros ? nonZero[i] : hoursTotal;
       if (gaps > 0) {

@@ -252,13 +252,16 @@ class TPrReceptorList {
   // those placed alone under a ceiling from `shallowest` (see PlanSample).
   TSeriesBounds SampleBounds(THourlyRange& range, int deepest, int shallowest, std::span<const int> ranks = {});
   // One reading of the range within the bounds, placing `ranks` alone (ExactRanks) or, when empty, every rank
-  // down to the deepest; false when a bound proved wrong (the series did not keep every rank asked for).
+  // down to the deepest. Where a bound proved wrong (the series did not keep every rank asked for), the
+  // receptor's stores stay empty and its place in the range (from 0) goes to `rereads`, ascending; false (and
+  // every store empty) when they would be more than kMaxRereads, or with no `rereads`.
+  static constexpr size_t kMaxRereads = 16;
   bool ReadHourlySelectedPass(THourlyRange& range, int deepest, std::span<const int> ranks,
-                              const TSeriesBounds& bounds);
+                              const TSeriesBounds& bounds, std::vector<int>* rereads = nullptr);
   // The pass with selectors of words of TWord (see detail::TLowestWordsOf).
   template <class TWord>
   bool ReadHourlySelectedPassOf(THourlyRange& range, int deepest, std::span<const int> ranks,
-                                const TSeriesBounds& bounds);
+                                const TSeriesBounds& bounds, std::vector<int>* rereads);
   // The bytes of a selector's word: 4 where no writer reads the dates of the ranks it reads (the hours then need
   // no place in the words), 8 otherwise.
   size_t SelectorWordBytes() const;

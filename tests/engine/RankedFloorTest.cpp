@@ -1,9 +1,9 @@
 // The ranked-entries path starts each series from a floor taken from a sample of its hours (every 17th), and
 // deep ranks also from a ceiling above which values are only counted (and, for ranks far apart, from gaps between
-// their bands, whose values are only counted too). Its results must equal the whole-series
-// ranking whatever the data: also when the sample misleads, so that a floor proves too high or a ceiling too low
-// and the range is read again without them, and when the index is read alongside the run (no sample then, or
-// with a ring shared by the workers one that takes the records where a file of records of one size has them).
+// their bands, whose values are only counted too). Its results must equal the whole-series ranking whatever the
+// data: also when the sample misleads, so that a floor proves too high or a ceiling too low and the range (or the
+// few receptors misled) is read again without them, and when the index is read alongside the run (no sample then,
+// or with a ring shared by the workers one that takes the records where a file of records of one size has them).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +70,11 @@ TEST(RankedFloorTest, SameAsWholeSeriesRankingWhereverTheSampleFalls) {
       // Under a ceiling every 7th hour is sampled: here those hours sit in the middle of the others' spread, so
       // that the bands and the gaps between them (ranks far apart) are all wrong, and the range is read again.
       {"middle sample", [](int h, int r) { return h % 7 == 0 ? 50.0 + (h % 11) * 0.01 : (h * 37 % 1000) * 0.1 + r; }},
+      // The same for two neighbouring receptors and one further on alone: they are read again by themselves.
+      {"few misled", [](int h, int r) {
+         if (r == 5 || r == 6 || r == 40) return h % 7 == 0 ? 50.0 + (h % 11) * 0.01 : (h * 37 % 1000) * 0.1 + r;
+         return 1.0 + (static_cast<unsigned>(h) * 2654435761u >> 20) % 1000 * 0.01 + r;
+       }},
   };
   // Few high ranks; deep ranks (selected with a ceiling); both; deep ranks with a shallow one (no ceiling, room
   // for every value above the floor); a median and a tenth percentile, deeper than a quarter of the hours;
