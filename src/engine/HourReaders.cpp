@@ -453,18 +453,25 @@ TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallo
   plan.samples = (hoursTotal + stride - 1) / stride;
   if (fSettings.Options.fSkipZeroValues || plan.samples < kMinSamples) return {};
   // The floor is the sample's value at about twice the rank where the deepest rank should fall, plus a margin;
-  // for deep ranks, where twice is far more than the sample's spread calls for, six standard deviations of the
+  // for deep ranks, where twice is far more than the sample's spread calls for, four standard deviations of the
   // sample's count above that rank (a binomial count) plus the margin.
-  // A ceiling mirrors it: six standard deviations and the margin below where the shallowest rank should fall.
+  // A ceiling mirrors it: four standard deviations and the margin below where the shallowest rank should fall.
+  // A series whose bound proves wrong anyway is read again alone (see ReadHourlySelected). Measured on 10,000
+  // receptors, against six deviations and a margin of 8: 0.95x the time of the 75th percentile and of the median,
+  // 0.94x that of the percentiles 98, 99, 90 and 75 together; no series of the generated projects or the model
+  // runs was read again (with three deviations and a margin of 4, a few of every run were).
+  constexpr double kDeviations = 4.0;
+  constexpr double kMargin = 4.0;
   const auto floorRank = [&](int r) {
     const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
     const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
-    return std::min(plan.samples, static_cast<int>(std::min(2.0 * expected, expected + 6.0 * spread) + 8.0));
+    return std::min(plan.samples,
+                    static_cast<int>(std::min(2.0 * expected, expected + kDeviations * spread) + kMargin));
   };
   const auto ceilingRank = [&](int r) {
     const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
     const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
-    return static_cast<int>(std::floor(expected - 6.0 * spread - 8.0));
+    return static_cast<int>(std::floor(expected - kDeviations * spread - kMargin));
   };
   plan.floorRank = floorRank(deepest);
   if (shallowest <= 0) return plan;
