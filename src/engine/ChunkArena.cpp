@@ -1,6 +1,7 @@
 #include "engine/ChunkArena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -19,6 +20,20 @@ TMappedBlock::TMappedBlock(size_t bytes) : fSize(std::max<size_t>(bytes, 1)) {
 }
 
 TMappedBlock::~TMappedBlock() { ::munmap(fBase, fSize); }
+
+void TMappedBlock::Populate(size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  bytes = std::min(bytes, fSize);
+  if (bytes <= fPopulated) return;
+  // Whole pages from the first one not yet asked for (the mapping starts on a page).
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t from = fPopulated / page * page;
+  ::madvise(static_cast<char*>(fBase) + from, bytes - from, MADV_POPULATE_WRITE);
+  fPopulated = bytes;
+#else
+  (void)bytes;
+#endif
+}
 
 std::unique_ptr<TMappedBlock> TBlockPool::Take(size_t bytes) {
   {

@@ -26,10 +26,15 @@ class TMappedBlock {
   TMappedBlock& operator=(const TMappedBlock&) = delete;
   void* Data() const { return fBase; }
   size_t Size() const { return fSize; }
+  // Brings the first `bytes` into the process now, for a caller about to write all of them: one call instead of
+  // a fault per page on the first write (on the virtual machines measured, half the cost). Pages brought in
+  // before are not asked for again (nor after the system could not bring them: the first writes then do).
+  void Populate(size_t bytes);
 
  private:
   void* fBase = nullptr;
   size_t fSize = 0;
+  size_t fPopulated = 0;
 };
 
 // Blocks handed from one task to the next: memory a task gives back is the next task's, already in the

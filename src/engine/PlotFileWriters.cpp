@@ -228,6 +228,10 @@ int TPlotFileWriter::Compose(TReceptorItems& aReceptors, const TPlotLineParts& p
       }
     }
     if (!hasValue) continue;
+    // Room for the rest at the first line's length, once: a text grown by doubling would bring in twice its
+    // pages, each a fault on its first write.
+    if (lines == 0)
+      text.reserve(text.size() + (line.size() + TStringFile::kLineEnd.size()) * static_cast<size_t>(end - i) + 64);
     text += line;
     text += TStringFile::kLineEnd;
     ++lines;

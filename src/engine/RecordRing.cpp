@@ -129,6 +129,8 @@ TRecordRing::TRecordRing(const std::string& file, int64_t first, int64_t stride,
       fPool(pool) {
   const auto bytes = static_cast<size_t>(kBuffers * (fLead + fBufferBytes));
   fMemory = fPool ? fPool->Take(bytes) : std::make_unique<TMappedBlock>(bytes);
+  // A chunk's spans of every record fill each buffer many times over.
+  if (spans) fMemory->Populate(bytes);
   for (auto& held : fHeld) held.store(-1);
 }
 
