@@ -398,7 +398,8 @@ bool TPrReceptorList::DeepSelection(int deepest) const {
 // above, so that values below it are never offered, and for deep ranks placed alone a ceiling that its
 // shallowest rank lies below, so that values above it are only counted. Both are checked afterwards (the series
 // must still have kept `deepest` entries, and fewer values than the shallowest rank may have reached the
-// ceiling), and a range where one was wrong is read again without them. The result is the same either way.
+// ceiling), and a receptor where one was wrong is read again without them (the whole range where more than
+// kMaxRereads were). The result is the same either way.
 //
 // Deep ranks far apart (a median with a 98th percentile, say) each lie in a band of their own, and the values in
 // the gaps between the bands are only counted, as those above the ceiling are: the selectors keep the bands
@@ -462,16 +463,21 @@ TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallo
   // runs was read again (with three deviations and a margin of 4, a few of every run were).
   constexpr double kDeviations = 4.0;
   constexpr double kMargin = 4.0;
-  const auto floorRank = [&](int r) {
+  // Where rank r should fall in the sample, and the spread of that place.
+  const auto sampleRank = [&](int r, double& spread) {
     const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
-    const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
+    spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
+    return expected;
+  };
+  const auto floorRank = [&](int r) {
+    double spread = 0.0;
+    const double expected = sampleRank(r, spread);
     return std::min(plan.samples,
                     static_cast<int>(std::min(2.0 * expected, expected + kDeviations * spread) + kMargin));
   };
   const auto ceilingRank = [&](int r) {
-    const double expected = static_cast<double>(r) * plan.samples / hoursTotal;
-    const double spread = std::sqrt(expected * (1.0 - static_cast<double>(r) / hoursTotal));
-    return static_cast<int>(std::floor(expected - kDeviations * spread - kMargin));
+    double spread = 0.0;
+    return static_cast<int>(std::floor(sampleRank(r, spread) - kDeviations * spread - kMargin));
   };
   plan.floorRank = floorRank(deepest);
   if (shallowest <= 0) return plan;
@@ -483,8 +489,11 @@ TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallo
     if (below > above) plan.gaps.push_back({above, below});
     plan.gapsAbove.push_back(static_cast<int>(plan.gaps.size()));
   }
-  if (!plan.gaps.empty()) plan.gapsAbove.insert(plan.gapsAbove.begin(), 0);
-  else plan.gapsAbove.clear();
+  if (plan.gaps.empty()) {
+    plan.gapsAbove.clear();
+  } else {
+    plan.gapsAbove.insert(plan.gapsAbove.begin(), 0);  // the first rank's
+  }
   return plan;
 }
 
@@ -658,8 +667,9 @@ bool TPrReceptorList::ReadHourlySelectedPass(THourlyRange& range, int deepest, s
                                              const TSeriesBounds& bounds, std::vector<int>* rereads) {
   // Words of half the size halve the selectors' memory and their selections' work. Measured on the 98th
   // percentile: 0.92x the wall time at 10,000 receptors (25 instead of 34 MiB), 0.89x at 30,000.
-  return SelectorWordBytes() == sizeof(uint32_t) ? ReadHourlySelectedPassOf<uint32_t>(range, deepest, ranks, bounds, rereads)
-                                                 : ReadHourlySelectedPassOf<uint64_t>(range, deepest, ranks, bounds, rereads);
+  if (SelectorWordBytes() == sizeof(uint32_t))
+    return ReadHourlySelectedPassOf<uint32_t>(range, deepest, ranks, bounds, rereads);
+  return ReadHourlySelectedPassOf<uint64_t>(range, deepest, ranks, bounds, rereads);
 }
 
 template <class TWord>
