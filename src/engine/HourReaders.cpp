@@ -589,12 +589,19 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
     // Every slice of the sample is asked for at once (read-ahead hints): a disk serves them together instead of
     // one read after the other, and slices in memory cost next to nothing. Measured on 10,000 receptors read
     // cold: the 98th percentile in 1.18x the time of reading the file past the cache (instead of 1.42x with one
-    // direct read after the other, 9 rounds), the 75th in 1.43x instead of 1.6x; no change when in memory.
+    // direct read after the other, 9 rounds), the 75th in 1.43x instead of 1.6x. Where a few of the slices,
+    // spread over the file, are in memory already, the others most likely are too: the hints would only cost
+    // their calls (12,500 in the 75th percentile of 10,000 receptors, 0.97x the time without them).
     TFileStream hints(fSettings.PostFile);
-    for (int h = 0; h < hoursTotal; h += plan.stride)
+    const auto sliceAt = [&](int h, size_t k) { return positions[h] + reader.ValueBytesOffset() + skipOf(k); };
+    constexpr int kProbes = 16;
+    const int probeStride = std::max(plan.stride, hoursTotal / kProbes / plan.stride * plan.stride);
+    bool inMemory = true;
+    for (int h = 0; h < hoursTotal && inMemory; h += probeStride)
+      if (positions[h] >= 0) inMemory = hints.InMemory(sliceAt(h, 0));
+    for (int h = 0; h < hoursTotal && !inMemory; h += plan.stride)
       if (positions[h] >= 0)
-        for (size_t k = 0; k < types; ++k)
-          hints.WillNeed(positions[h] + reader.ValueBytesOffset() + skipOf(k), int64_t{range.count} * valueSize);
+        for (size_t k = 0; k < types; ++k) hints.WillNeed(sliceAt(h, k), int64_t{range.count} * valueSize);
   }
   size_t s = 0;
   for (int h = 0; h < hoursTotal; h += plan.stride, ++s) {
