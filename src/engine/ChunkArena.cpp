@@ -21,19 +21,23 @@ TMappedBlock::TMappedBlock(size_t bytes) : fSize(std::max<size_t>(bytes, 1)) {
 
 TMappedBlock::~TMappedBlock() { ::munmap(fBase, fSize); }
 
-void TMappedBlock::Populate(size_t bytes) {
+namespace {
+// Brings bytes `populated` .. `bytes` of a mapping at `base` (of `size` bytes) into the process; returns the new
+// extent brought in (see TMappedBlock::Populate).
+size_t PopulateMapping(void* base, size_t size, size_t populated, size_t bytes) {
+  bytes = std::min(bytes, size);
+  if (bytes <= populated) return populated;
 #ifdef MADV_POPULATE_WRITE
-  bytes = std::min(bytes, fSize);
-  if (bytes <= fPopulated) return;
   // Whole pages from the first one not yet asked for (the mapping starts on a page).
   const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t from = fPopulated / page * page;
-  ::madvise(static_cast<char*>(fBase) + from, bytes - from, MADV_POPULATE_WRITE);
-  fPopulated = bytes;
-#else
-  (void)bytes;
+  const size_t from = populated / page * page;
+  ::madvise(static_cast<char*>(base) + from, bytes - from, MADV_POPULATE_WRITE);
 #endif
+  return bytes;
 }
+}  // namespace
+
+void TMappedBlock::Populate(size_t bytes) { fPopulated = PopulateMapping(fBase, fSize, fPopulated, bytes); }
 
 std::unique_ptr<TMappedBlock> TBlockPool::Take(size_t bytes) {
   {
@@ -64,6 +68,7 @@ void TChunkArena::Unmap() {
   if (fBase) ::munmap(fBase, fSize);
   fBase = nullptr;
   fSize = 0;
+  fPopulated = 0;
 }
 
 std::pmr::memory_resource* TChunkArena::StartChunk(size_t bytes) {
@@ -77,6 +82,8 @@ std::pmr::memory_resource* TChunkArena::StartChunk(size_t bytes) {
       fSize = wanted;
     }
   }
+  // Each receptor's store takes its room in turn and fills most of it: the room is brought in at once.
+  if (fBase) fPopulated = PopulateMapping(fBase, fSize, fPopulated, bytes);
   if (fBase)
     fResource.emplace(fBase, fSize, std::pmr::new_delete_resource());
   else

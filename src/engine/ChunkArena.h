@@ -65,6 +65,7 @@ class TChunkArena {
   void Unmap();
   void* fBase = nullptr;
   size_t fSize = 0;
+  size_t fPopulated = 0;  // bytes brought into the process
   std::optional<std::pmr::monotonic_buffer_resource> fResource;
 };
 
