@@ -43,8 +43,11 @@ template <size_t kRanks>
     std::array<TRow, kRanks> candidate;
     std::array<TRow, kRanks> below;  // one less than the candidate's key: a key reaches it when greater
     std::array<TRow, kRanks> reached{};
+    // The bit in every lane, shifted there as a row: a scalar operand of a row would have to prove it fits 16
+    // bits, which instrumented builds cannot.
+    const TRow bitRow = (TRow{} + 1) << bit;
     for (size_t k = 0; k < kRanks; ++k) {
-      candidate[k] = found[k] | static_cast<int16_t>(1u << bit);
+      candidate[k] = found[k] | bitRow;
       below[k] = (candidate[k] ^ kSign) - 1;
     }
     for (size_t r = 0; r < count; ++r) {
