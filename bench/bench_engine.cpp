@@ -28,7 +28,8 @@
 //                        (`dd iflag=direct bs=8M`); the file cache keeps what it had.
 //   BM_PercentileSet     `zorvik-cli percentile` with other percentiles, every processor, no memory cap: set 0 the
 //                        75th alone (the deepest of the ranked-entries path), set 1 the 98th, 99th, 99.5th and
-//                        99.9th, set 2 the 98th, 99th, 90th and 75th (one PLOTFILE each).
+//                        99.9th, set 2 the 98th, 99th, 90th and 75th, set 3 the median, set 4 the median with
+//                        the 98th (one PLOTFILE each).
 //   BM_PercentileCold    BM_Percentile (every processor, no memory cap) with the POSTFILE dropped from the file
 //                        cache before each run (posix_fadvise; skipped where the file system keeps it), as
 //                        `zorvik-cli percentile` runs it: the index read alongside the run.
@@ -329,6 +330,7 @@ const std::vector<TPercentSet>& PercentSets() {
       {{98.0, 99.0, 99.5, 99.9}, "percentile threads:0 mem_chunks:1"},
       {{98.0, 99.0, 90.0, 75.0}, "percentiles 75"},
       {{50.0}, "", false},  // a median: ranks deeper than a quarter of the hours
+      {{50.0, 98.0}, "percentiles 50", false},  // ranks far apart, each in a band of its own
   };
   return sets;
 }
@@ -494,6 +496,7 @@ BENCHMARK(BM_PercentileSet)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({3, 0})
+    ->Args({4, 0})
     ->Args({0, 80})
     ->Args({2, 80})
     ->Iterations(3)
