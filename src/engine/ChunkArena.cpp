@@ -82,12 +82,13 @@ std::pmr::memory_resource* TChunkArena::StartChunk(size_t bytes) {
       fSize = wanted;
     }
   }
-  // Each receptor's store takes its room in turn and fills most of it: the room is brought in at once.
-  if (fBase) fPopulated = PopulateMapping(fBase, fSize, fPopulated, bytes);
-  if (fBase)
+  if (fBase) {
+    // Each receptor's store takes its room in turn and fills most of it: the room is brought in at once.
+    fPopulated = PopulateMapping(fBase, fSize, fPopulated, bytes);
     fResource.emplace(fBase, fSize, std::pmr::new_delete_resource());
-  else
+  } else {
     fResource.emplace(std::pmr::new_delete_resource());
+  }
   return &*fResource;
 }
 

@@ -719,7 +719,11 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
   const auto tiles = std::make_unique_for_overwrite<uint32_t[]>(n / kTile + 1);
   const auto lanes = std::make_unique_for_overwrite<uint32_t[]>(n / kTile + 1);
   const auto pending = std::make_unique_for_overwrite<uint32_t[]>(n);
-  const std::vector<float> calmRow(n, 0.0f);  // a calm hour: value 0 over a divisor of 1
+  // A calm hour (value 0 over a divisor of 1) is swept as a slice of zeros, into sums and counts of its own: the
+  // series' stay as the values read left them.
+  const std::vector<uint8_t> calmSlice(n * static_cast<size_t>(valueSize), 0);
+  std::vector<double> calmSums(n, 0.0);
+  std::vector<int32_t> calmCounts(n, 0);
   const int64_t* positions = fHourBlocks.Positions.data();
   TBatchSlices slices(reader, positions, range.from * valueSize, range.count * valueSize, ReceptorCount() * valueSize,
                       types, range.ring);
@@ -736,31 +740,12 @@ bool TPrReceptorList::ReadHourlySelectedPassOf(THourlyRange& range, int deepest,
         // Offers without columns decode their few values again from the slice, instead of the sweep storing all.
         float* decoded =
             columns ? &stage[(static_cast<size_t>(k) * kHourBatch + static_cast<size_t>(b)) * n] : nullptr;
-        if (positions[h] < 0) {
-          if (skipZeros) continue;
-          if (columns) {
-            std::fill(decoded, decoded + n, 0.0f);
-            for (size_t j = 0; j < n; ++j) {
-              bool counted = ceilings && 0.0f >= ceilings[at + j];
-              if (counted) ++above[at + j];
-              for (size_t g = 0; g < gaps; ++g) {
-                const size_t i = g * selectors + at + j;
-                const bool in = 0.0f >= bounds.GapBottoms[i] && 0.0f < bounds.GapTops[i];
-                between[i] += in;
-                counted |= in;
-              }
-              marked[at + j] |= static_cast<uint32_t>(!counted && 0.0f >= limits[at + j]) << b;
-            }
-          } else {
-            for (size_t j0 = 0; j0 < n; j0 += kTile)
-              OfferTile(calmRow.data() + j0, std::min(kTile, n - j0), h, lowest.Data() + at + j0, &limits[at + j0],
-                        nullptr, false);
-          }
-          continue;
-        }
-        const uint8_t* slice = slices.Slice(positions[h], skip);
+        const bool calm = positions[h] < 0;
+        if (calm && skipZeros) continue;
+        const uint8_t* slice = calm ? calmSlice.data() : slices.Slice(positions[h], skip);
         const int listed = SweepSlice(slice, n, fIsDoublePrecision,
-                                      {&limits[at], &sums[at], &nonZero[at], decoded, tiles.get(), lanes.get(),
+                                      {&limits[at], calm ? calmSums.data() : &sums[at],
+                                       calm ? calmCounts.data() : &nonZero[at], decoded, tiles.get(), lanes.get(),
                                        ceilings ? ceilings + at : nullptr, ceilings ? &above[at] : nullptr,
                                        columns ? &marked[at] : nullptr, 1u << b,
                                        gaps > 0 ? &bounds.GapTops[at] : nullptr,
