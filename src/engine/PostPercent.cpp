@@ -267,8 +267,10 @@ void TPrReceptorList::LimitWholeSeriesChunk() {
   // system clears each page first) than memory used again, so chunks of about this size, whose memory the
   // next chunk reuses, beat one chunk of all receptors although each chunk reads a slice of every record.
   // Measured on the viewer's load of 10,000 receptors x 8,760 hours: a quarter less time, a third of the
-  // memory.
-  constexpr int64_t kWholeSeriesChunkBytes = int64_t{128} << 20;
+  // memory. On the virtual machines measured, even a page brought in at once costs several microseconds on its
+  // first write (the host maps it then), so that half that size again is as fast or faster in a third less
+  // memory: 10,000 receptors 0.95x the time in 98 instead of 151 MB, 30,000 the same time in 157 instead of 222.
+  constexpr int64_t kWholeSeriesChunkBytes = int64_t{64} << 20;
   const int64_t values = int64_t{TotalHours()} * FPost.Count() * ReceptorCount();
   LimitChunk(ChunkReceptors(ReceptorCount(), values, kWholeSeriesChunkBytes));
 }
