@@ -269,9 +269,12 @@ void TPrReceptorList::LimitWholeSeriesChunk() {
   // Measured on the viewer's load of 10,000 receptors x 8,760 hours: a quarter less time, a third of the
   // memory. On the virtual machines measured, even a page brought in at once costs several microseconds on its
   // first write (the host maps it then), so that half that size again is as fast or faster in a third less
-  // memory: 10,000 receptors 0.95x the time in 98 instead of 151 MB, 30,000 the same time in 157 instead of 222.
+  // memory: 10,000 receptors 0.93x the time in 96 instead of 148 MiB, 30,000 the same time in 153 instead of 217.
+  // Two chunks take two chunks' memory (one is written while the next is read), as one chunk of them all does:
+  // a run that fits in two stays whole and reads the file once.
   constexpr int64_t kWholeSeriesChunkBytes = int64_t{64} << 20;
   const int64_t values = int64_t{TotalHours()} * FPost.Count() * ReceptorCount();
+  if (values * kBytesPerValue <= 2 * kWholeSeriesChunkBytes) return;
   LimitChunk(ChunkReceptors(ReceptorCount(), values, kWholeSeriesChunkBytes));
 }
 
