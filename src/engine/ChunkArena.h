@@ -30,6 +30,9 @@ class TMappedBlock {
   // a fault per page on the first write (on the virtual machines measured, half the cost). Pages brought in
   // before are not asked for again (nor after the system could not bring them: the first writes then do).
   void Populate(size_t bytes);
+  // The same for bytes `from` .. `from + bytes - 1` alone, for callers that fill parts of the block on threads of
+  // their own (no record is kept of what was brought in).
+  void PopulateRange(size_t from, size_t bytes) const;
 
  private:
   void* fBase = nullptr;
