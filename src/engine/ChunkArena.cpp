@@ -39,12 +39,7 @@ size_t PopulateMapping(void* base, size_t size, size_t populated, size_t bytes) 
 
 void TMappedBlock::Populate(size_t bytes) { fPopulated = PopulateMapping(fBase, fSize, fPopulated, bytes); }
 
-void TMappedBlock::PopulateRange(size_t from, size_t bytes) const {
-  if (from >= fSize) return;
-  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t start = from / page * page;
-  PopulateMapping(static_cast<char*>(fBase) + start, fSize - start, 0, std::min(bytes + (from - start), fSize - start));
-}
+void TMappedBlock::PopulateRange(size_t from, size_t bytes) const { PopulateMapping(fBase, fSize, from, from + bytes); }
 
 std::unique_ptr<TMappedBlock> TBlockPool::Take(size_t bytes) {
   {

@@ -409,11 +409,9 @@ void TPrReceptorList::ReadHourlySelected(THourlyRange& range, int deepest) {
   // The ranks the writers read (the same for every store: each is offered every hour). Where they are few and
   // deep, only they are placed, not every rank above them; deep ranks placed alone also take a ceiling from the
   // sample, the values above it being only counted.
-  std::vector<int> exactRanks;
-  ExactRanks(TotalHours(), deepest, exactRanks);
-  const int shallowest = ShallowestForCeiling(deepest, exactRanks);
-  const std::span<const int> banded = shallowest > 0 ? std::span<const int>(exactRanks) : std::span<const int>();
-  const TSeriesBounds bounds = SampleBounds(range, deepest, shallowest, banded);
+  const TPlacedRanks placed = PlacedRanks(deepest);
+  const std::vector<int>& exactRanks = placed.exact;
+  const TSeriesBounds bounds = SampleBounds(range, deepest, placed.shallowest, placed.Banded());
   // What is read again comes from the file: the ring has gone on, and this range has passed all its records.
   const auto readAgain = [&](int from, int count) {
     THourlyRange again = range;
@@ -497,8 +495,11 @@ TPrReceptorList::TSamplePlan TPrReceptorList::PlanSample(int deepest, int shallo
   return plan;
 }
 
-int TPrReceptorList::ShallowestForCeiling(int deepest, std::span<const int> exactRanks) const {
-  return DeepSelection(deepest) && !exactRanks.empty() ? exactRanks.front() : 0;
+TPrReceptorList::TPlacedRanks TPrReceptorList::PlacedRanks(int deepest) const {
+  TPlacedRanks placed;
+  ExactRanks(TotalHours(), deepest, placed.exact);
+  placed.shallowest = DeepSelection(deepest) && !placed.exact.empty() ? placed.exact.front() : 0;
+  return placed;
 }
 
 uint32_t TPrReceptorList::SelectedWords(int deepest) const {
@@ -507,11 +508,8 @@ uint32_t TPrReceptorList::SelectedWords(int deepest) const {
   // room for about all of them, so that the pass seldom cuts. Measured on the 98th, 99th, 90th and 75th
   // percentiles of 10,000 receptors: 7 % less time, in a little less memory (the chunks are smaller).
   if (!DeepSelection(deepest)) return words;
-  std::vector<int> exactRanks;
-  ExactRanks(TotalHours(), deepest, exactRanks);
-  const int shallowest = ShallowestForCeiling(deepest, exactRanks);
-  const std::span<const int> banded = shallowest > 0 ? std::span<const int>(exactRanks) : std::span<const int>();
-  const TSamplePlan plan = PlanSample(deepest, shallowest, false, banded);
+  const TPlacedRanks placed = PlacedRanks(deepest);
+  const TSamplePlan plan = PlanSample(deepest, placed.shallowest, false, placed.Banded());
   if (plan.samples == 0 || plan.ceilingRank > 0 || !plan.gaps.empty()) return words;
   const int64_t aboveFloor = int64_t{plan.floorRank} * TotalHours() / plan.samples;
   return std::max<uint32_t>(words, static_cast<uint32_t>(std::min<int64_t>(aboveFloor + aboveFloor / 20,

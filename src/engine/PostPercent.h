@@ -198,9 +198,14 @@ class TPrReceptorList {
     std::vector<int> gapsAbove;
   };
   TSamplePlan PlanSample(int deepest, int shallowest, bool fromDisk = false, std::span<const int> ranks = {}) const;
-  // The shallowest rank that a ceiling may bound for ranks down to `deepest`, placed alone as `exactRanks`
-  // (see ExactRanks; 0: none).
-  int ShallowestForCeiling(int deepest, std::span<const int> exactRanks) const;
+  // The ranks placed alone down to `deepest` (see ExactRanks), the shallowest of them that a ceiling may bound (0:
+  // none), and the ranks then placed in bands under it (empty without a ceiling).
+  struct TPlacedRanks {
+    std::vector<int> exact;
+    int shallowest = 0;
+    std::span<const int> Banded() const { return shallowest > 0 ? std::span<const int>(exact) : std::span<const int>(); }
+  };
+  TPlacedRanks PlacedRanks(int deepest) const;
   // The memory of the selectors' words of a chunk of the ranked-entries path.
   static constexpr int64_t kSelectedChunkBytes = int64_t{48} << 20;
   void ProcessReceptorsChunk();
