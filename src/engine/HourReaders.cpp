@@ -2,6 +2,8 @@
 // - ReadHourBlock: hour by hour into every block store (any period, rolling or not), one thread.
 // - ReadHourlyRange: the 1-hour path of one worker thread over its range of receptors; whole series, or with
 //   ReadHourlySelected only the few highest entries that the writers read.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -24,7 +26,9 @@
 #include "post/PostBinReader.h"
 #include "post/PostChecks.h"
 #include "util/DateKey.h"
+#include "util/FileHandle.h"
 #include "util/FileStream.h"
+#include "util/PieceReads.h"
 
 namespace zorvik {
 
@@ -215,8 +219,10 @@ inline void AppendMarked(const float* column, size_t stride, uint32_t hours, uin
 // A worker's slices of the records of an hour batch (one per output type and hour). Records of a few thousand
 // receptors hold little besides a worker's slices, and a read costs about a microsecond before its first byte:
 // where a batch's records lie one after the other and the bytes between the slices are few, the batch comes in
-// one read and each slice is taken from it; otherwise each slice is read on its own. With a ring that reads the
-// file past the page cache, the slices are taken where the ring holds them, as long as it does.
+// one read and each slice is taken from it. Otherwise the slices of a few hours at a time come in one call (see
+// ReadPieces), as they are asked for, so that they are still in the processor's cache when they are swept. With
+// a ring that reads the file past the page cache, the slices are taken where the ring holds them, as long as it
+// does.
 class TBatchSlices {
  public:
   // Slices of sliceBytes bytes at `firstSkip` bytes into each record's values, then every typeStride bytes for
@@ -229,14 +235,21 @@ class TBatchSlices {
         fPositions(positions),
         fFirstSkip(firstSkip),
         fSliceBytes(sliceBytes),
+        fTypeStride(typeStride),
+        fTypes(types),
         fSpanPerRecord(int64_t{typeStride} * (types - 1) + sliceBytes),
+        fGroupHours(static_cast<int>(std::clamp<int64_t>(kGroupBytes / (int64_t{sliceBytes} * types), 1, 64))),
         fSingle(std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(sliceBytes))) {}
 
   // Hours h0 .. h0 + hours - 1 come next (the hours before h0 are passed: see TRecordRing::AddReader).
   void Batch(int h0, int hours) {
     fBatched = false;
+    fH0 = fCursor = fGroupFrom = fGroupTo = h0;
+    fHours = 0;
     fRinged = fRing && fRing->WaitRecords(h0 + hours);
-    if (fRinged || hours < 2 || fPositions[h0] < 0) return;
+    if (fRinged) return;
+    if (fGroupHours > 1) fHours = hours;  // read in groups, unless the batch comes in one read below
+    if (hours < 2 || fPositions[h0] < 0) return;
     const int64_t stride = fPositions[h0 + 1] - fPositions[h0];
     if (stride <= 0 || stride - fSpanPerRecord > kFewBytes) return;
     for (int b = 2; b < hours; ++b)
@@ -247,12 +260,14 @@ class TBatchSlices {
     // A file that ends early is met by the reads of single slices, which report it with its place.
     fBatched = fReader.ReadValueSpan(fPositions[h0], fFirstSkip, bytes, fBatch.data());
     fFirst = fPositions[h0];
+    fHours = 0;
   }
   // The slice of the record at recordPos (of the batch) at `skip` bytes into its values.
   const uint8_t* Slice(int64_t recordPos, int skip) {
     if (fRinged)
       if (const uint8_t* slice = fRing->Bytes(recordPos + fValuesAt + skip, fSliceBytes)) return slice;
     if (fBatched) return fBatch.data() + (recordPos - fFirst) + (skip - fFirstSkip);
+    if (const uint8_t* slice = Grouped(recordPos, skip)) return slice;
     fReader.ReadRecordValues(recordPos, skip, fSliceBytes, fSingle.get());
     return fSingle.get();
   }
@@ -260,6 +275,41 @@ class TBatchSlices {
  private:
   static constexpr int64_t kFewBytes = 8 << 10;        // beyond the slices, per record
   static constexpr int64_t kMaxBatchBytes = 1 << 20;  // a batch read stays in the processor's cache
+  static constexpr int64_t kGroupBytes = 256 << 10;   // and so does a group of slices
+
+  // The slice from the group of hours read together; null where it is not in one (the batch is not read in
+  // groups, the hour is not of the batch, or a group could not be read whole: the single read meets the fault).
+  const uint8_t* Grouped(int64_t recordPos, int skip) {
+    const int end = fH0 + fHours;
+    const int k = fTypeStride > 0 ? (skip - fFirstSkip) / fTypeStride : 0;
+    if (skip - fFirstSkip != k * fTypeStride || k < 0 || k >= fTypes) return nullptr;
+    // The hours are asked for in order, each for every type.
+    while (fCursor < end && fPositions[fCursor] != recordPos) ++fCursor;
+    if (fCursor >= end) return nullptr;
+    if (fCursor >= fGroupTo) ReadGroup(fCursor, std::min(end, fCursor + fGroupHours));
+    if (!fGroupWhole) return nullptr;
+    return GroupSlice(fCursor - fGroupFrom, k);
+  }
+  uint8_t* GroupSlice(int hour, int k) {
+    return fBatch.data() + (static_cast<size_t>(hour) * static_cast<size_t>(fTypes) + static_cast<size_t>(k)) *
+                               static_cast<size_t>(fSliceBytes);
+  }
+  void ReadGroup(int from, int to) {
+    if (!fFile) fFile = TFileHandle(OpenRetry(fReader.PostFile().c_str(), O_RDONLY));
+    const size_t bytes =
+        static_cast<size_t>(to - from) * static_cast<size_t>(fTypes) * static_cast<size_t>(fSliceBytes);
+    if (fBatch.size() < bytes) fBatch.resize(bytes);
+    fPieces.clear();
+    for (int h = from; h < to; ++h)
+      if (fPositions[h] >= 0)
+        for (int k = 0; k < fTypes; ++k)
+          fPieces.push_back({GroupSlice(h - from, k), static_cast<size_t>(fSliceBytes),
+                             fPositions[h] + fValuesAt + fFirstSkip + int64_t{k} * fTypeStride});
+    fGroupFrom = from;
+    fGroupTo = to;
+    fGroupWhole = fFile && ReadPieces(fFile.Get(), fPieces);
+  }
+
   const TRecordRing* fRing;
   int fValuesAt;  // bytes from a record's start to its values
   bool fRinged = false;
@@ -267,11 +317,20 @@ class TBatchSlices {
   const int64_t* fPositions;
   int fFirstSkip;
   int fSliceBytes;
+  int fTypeStride;
+  int fTypes;
   int64_t fSpanPerRecord;
+  int fGroupHours;  // hours read together where a batch does not come in one read
   std::unique_ptr<uint8_t[]> fSingle;
   std::vector<uint8_t> fBatch;
   bool fBatched = false;
   int64_t fFirst = 0;
+  // The batch's hours fH0 .. fH0 + fHours - 1 read in groups (none: fHours 0); fCursor the hour last asked for,
+  // and hours fGroupFrom .. fGroupTo - 1 the group in fBatch.
+  int fH0 = 0, fHours = 0, fCursor = 0, fGroupFrom = 0, fGroupTo = 0;
+  bool fGroupWhole = false;
+  TFileHandle fFile;
+  std::vector<TPieceRead> fPieces;
 };
 
 // One selector per receptor and series of a worker's range, over one block of words.
@@ -601,23 +660,46 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
       if (positions[h] >= 0)
         for (size_t k = 0; k < types; ++k) hints.WillNeed(sliceAt(h, k), int64_t{range.count} * valueSize);
   }
+  // The slices of a group of sampled hours are read in one call (see ReadPieces): the 75th percentile of 10,000
+  // receptors reads 12,500 of them. A group that cannot be read whole is read slice by slice, which meets the
+  // fault and reports it with its place.
+  constexpr int kGroupHours = 16;
+  const size_t sliceBytes = n * static_cast<size_t>(valueSize);
+  const auto group = std::make_unique_for_overwrite<uint8_t[]>(kGroupHours * types * sliceBytes);
+  const TFileHandle file(OpenRetry(fSettings.PostFile.c_str(), O_RDONLY));
+  std::vector<TPieceRead> pieces;
   size_t s = 0;
-  for (int h = 0; h < hoursTotal; h += plan.stride, ++s) {
+  for (int h0 = 0; h0 < hoursTotal; h0 += kGroupHours * plan.stride) {
     if (range.stop->load(std::memory_order_relaxed)) return {};
-    for (size_t k = 0; k < types; ++k) {
-      if (positions[h] < 0) {
-        std::fill(row.get(), row.get() + n, 0.0f);  // a calm hour: value 0
-      } else {
-        reader.ReadRecordValues(positions[h], skipOf(k), range.count * valueSize, raw.get());
-        // An unreadable value (or piece) is reported by the full pass, with its place.
-        const TSliceSweep decode{nullptr, sums.data(), nonZero.data(), row.get(), &tile, &lanes};
-        if (SweepSlice(raw.get(), n, fIsDoublePrecision, decode) < 0) return {};
+    const int h1 = std::min(hoursTotal, h0 + kGroupHours * plan.stride);
+    const auto sliceOf = [&](int h, size_t k) {
+      return group.get() + (static_cast<size_t>((h - h0) / plan.stride) * types + k) * sliceBytes;
+    };
+    pieces.clear();
+    for (int h = h0; h < h1; h += plan.stride)
+      if (positions[h] >= 0)
+        for (size_t k = 0; k < types; ++k)
+          pieces.push_back({sliceOf(h, k), sliceBytes, positions[h] + reader.ValueBytesOffset() + skipOf(k)});
+    const bool whole = file && ReadPieces(file.Get(), pieces);
+    for (int h = h0; h < h1; h += plan.stride, ++s)
+      for (size_t k = 0; k < types; ++k) {
+        if (positions[h] < 0) {
+          std::fill(row.get(), row.get() + n, 0.0f);  // a calm hour: value 0
+        } else {
+          const uint8_t* slice = sliceOf(h, k);
+          if (!whole) {
+            reader.ReadRecordValues(positions[h], skipOf(k), range.count * valueSize, raw.get());
+            slice = raw.get();
+          }
+          // An unreadable value (or piece) is reported by the full pass, with its place.
+          const TSliceSweep decode{nullptr, sums.data(), nonZero.data(), row.get(), &tile, &lanes};
+          if (SweepSlice(slice, n, fIsDoublePrecision, decode) < 0) return {};
+        }
+        SampleKeys(row.get(), n, keys.data());
+        for (size_t j0 = 0; j0 < n; j0 += kRankLanes)
+          std::memcpy(&sampled[((k * padded + j0) / kRankLanes * samples + s) * kRankLanes], &keys[j0],
+                      kRankLanes * sizeof(int16_t));
       }
-      SampleKeys(row.get(), n, keys.data());
-      for (size_t j0 = 0; j0 < n; j0 += kRankLanes)
-        std::memcpy(&sampled[((k * padded + j0) / kRankLanes * samples + s) * kRankLanes], &keys[j0],
-                    kRankLanes * sizeof(int16_t));
-    }
   }
   // Only the ranks of the bounds are found, not an order of the sampled values: the floor's and the ceiling's,
   // then the tops and bottoms of the gaps, two at a time.

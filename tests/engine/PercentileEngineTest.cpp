@@ -129,6 +129,58 @@ TEST(PercentileEngineTest, OutputIsTheSameWhateverTheChunksAndThreads) {
   EXPECT_EQ(test::ReadAll(whole.file98), test::ReadAll(high2.file98));
 }
 
+// Workers whose slices are a small part of each record read them a few hours at a time: the same bytes as one
+// worker reading whole records, and the same faults, with their place.
+TEST(PercentileEngineTest, SlicesReadInGroupsGiveTheSameBytesAndFaults) {
+  constexpr int kWide = 3000;  // two workers' slices of 12 KB in records of 24 KB
+  TempDir dir;
+  TPostFileLayout layout;
+  layout.Receptors = kWide;
+  const std::string post = dir.File("run.pos"), plot = dir.File("run.plt");
+  WriteSamplePlotFile(plot, SampleGrid(kWide));
+  const auto write = [&](int badHour) {
+    WritePostFile(post, layout, 96010101, kHours, [badHour](int h, int, int r) {
+      return h == badHour && r == kWide - 2 ? std::numeric_limits<double>::quiet_NaN()
+                                            : HourValue(h, r % kReceptors) * (1 + r % 7);
+    });
+  };
+  const auto run = [&](const std::string& out, int threads) {
+    fs::create_directories(out);
+    return test::ErrorOf([&] {
+      TReceptorListSettings s;
+      s.PlotFile = plot;
+      s.PostFile = post;
+      s.PlotPath = out + "/";
+      s.MaxThreads = threads;
+      TPrReceptorList list(std::move(s));
+      std::vector<TPercentItem> items(2);
+      items[0].Percent = 98.0;
+      items[0].PlotName = "P98.PLT";
+      items[1].Percent = 50.0;
+      items[1].PlotName = "P50.PLT";
+      list.Execute(items);
+    });
+  };
+  write(-1);
+  ASSERT_EQ(run(dir.File("one"), 1), "(no error)");
+  ASSERT_EQ(run(dir.File("two"), 2), "(no error)");
+  for (const char* name : {"/P98.PLT", "/P50.PLT"})
+    EXPECT_EQ(test::ReadAll(dir.File("one") + name), test::ReadAll(dir.File("two") + name)) << name;
+  const struct Case {
+    const char* name;
+    int badHour;
+    int64_t cut;
+    const char* expected;
+  } cases[] = {{"unreadable value", 150, 0, "run.pos"}, {"truncated", -1, 10, "Truncated POSTFILE"}};
+  for (const Case& c : cases) {
+    write(c.badHour);
+    if (c.cut > 0) fs::resize_file(post, fs::file_size(post) - static_cast<uintmax_t>(c.cut));
+    const std::string one = run(dir.File(std::string(c.name) + "1"), 1);
+    EXPECT_NE(one.find(c.expected), std::string::npos) << c.name << ": " << one;
+    EXPECT_EQ(run(dir.File(std::string(c.name) + "2"), 2), one) << c.name;
+  }
+}
+
 // A chunk is written while the next one is read: a write that fails is still reported before an unreadable value
 // of a later chunk, as when the chunks went one after the other, and no output is left.
 TEST(PercentileEngineTest, AFailedChunkWriteComesBeforeTheNextChunksError) {
