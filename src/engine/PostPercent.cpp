@@ -16,6 +16,7 @@
 #include "engine/ParallelRanges.h"
 #include "engine/PlotFileWriters.h"
 #include "engine/PlotRecords.h"
+#include "engine/RecordHeads.h"
 #include "engine/SystemInfo.h"
 #include "meteo/MeteoHours.h"
 #include "plotfile/PlotFile.h"
@@ -135,7 +136,10 @@ bool TPrReceptorList::StartIndexStream(TPostOutTypes headerTypes, const THourInd
     fRing = TRecordRing::OpenShared(fSettings.PostFile, records.First, records.Stride, hours, kHourBatch);
   else if (!inMemory && fSettings.StreamIndex != TStreamIndex::Always && !IsNetworkPath(fSettings.PostFile))
     fRing = TRecordRing::Open(fSettings.PostFile, records.First, records.Stride, hours, kHourBatch);
-  if (fRing) headers = std::make_unique<TRingStream>(*fRing);
+  if (fRing)
+    headers = std::make_unique<TRingStream>(*fRing);
+  else if (inMemory)
+    headers = std::make_unique<TRecordHeadStream>(fSettings.PostFile, records.First, records.Stride, hours);
   // The thread is asked to stop (and joined) when the list goes, also from a constructor that fails.
   fIndexThread = std::jthread([this, hours, headerTypes, meteo, file = fSettings.PostFile,
                                doublePrecision = fIsDoublePrecision,

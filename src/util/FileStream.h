@@ -20,6 +20,7 @@ class TFileStream : public TStream {
   // for them: a hint, which may be ignored (no error is raised).
   void WillNeed(int64_t offset, int64_t count);
   const std::string& FileName() const { return fFileName; }
+  int Descriptor() const { return fHandle.Get(); }
 
  private:
   TFileHandle fHandle;
