@@ -10,15 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "util/FileHandle.h"
 
 namespace zorvik {
 
 namespace {
-
-// Set once a queue could not be made: the threads after it do not ask again.
-std::atomic<bool> gQueueRefused{false};
 
 // One thread's submission queue. Pieces go in as reads at their offsets, one call hands them all to the system
 // and waits for all of them; reads of pages in memory are done within that call.
@@ -86,13 +85,7 @@ class TSubmissionQueue {
 
   bool Setup() noexcept {
     io_uring_params params{};
-    // One thread submits, and completions are wanted only when it waits for them.
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
-    int fd = static_cast<int>(::syscall(__NR_io_uring_setup, kEntries, &params));
-    if (fd < 0 && errno == EINVAL) {  // a system older than those flags
-      params = io_uring_params{};
-      fd = static_cast<int>(::syscall(__NR_io_uring_setup, kEntries, &params));
-    }
+    const int fd = static_cast<int>(::syscall(__NR_io_uring_setup, kEntries, &params));
     if (fd < 0) return false;
     fRing.Reset(fd);
     fSqBytes = params.sq_off.array + params.sq_entries * sizeof(unsigned);
@@ -138,16 +131,41 @@ class TSubmissionQueue {
   bool fBroken = false;
 };
 
-// The calling thread's queue, made on its first batch; null where the system gave none.
-TSubmissionQueue* ThreadQueue() noexcept {
-  thread_local std::unique_ptr<TSubmissionQueue> queue;
-  thread_local bool asked = false;
-  if (!asked && !gQueueRefused.load(std::memory_order_relaxed)) {
-    asked = true;
-    queue = TSubmissionQueue::Make();
-    if (!queue) gQueueRefused.store(true, std::memory_order_relaxed);
+// Queues outlive the threads that use them: a thread takes one for a batch and gives it back after. Making one
+// costs 70 to 500 us, more than the calls a small run saves, and the worker threads come and go with each chunk.
+class TQueuePool {
+ public:
+  // Null where the system gave no queue (it is then not asked again).
+  std::unique_ptr<TSubmissionQueue> Take() noexcept {
+    {
+      const std::lock_guard lock(fLock);
+      if (!fFree.empty()) {
+        std::unique_ptr<TSubmissionQueue> queue = std::move(fFree.back());
+        fFree.pop_back();
+        return queue;
+      }
+    }
+    if (fRefused.load(std::memory_order_relaxed)) return nullptr;
+    std::unique_ptr<TSubmissionQueue> queue = TSubmissionQueue::Make();
+    if (!queue) fRefused.store(true, std::memory_order_relaxed);
+    return queue;
   }
-  return queue && !queue->Broken() ? queue.get() : nullptr;
+  // A queue that failed goes.
+  void Give(std::unique_ptr<TSubmissionQueue> queue) noexcept {
+    if (!queue || queue->Broken()) return;
+    const std::lock_guard lock(fLock);
+    fFree.push_back(std::move(queue));
+  }
+
+ private:
+  std::mutex fLock;
+  std::vector<std::unique_ptr<TSubmissionQueue>> fFree;  // under fLock
+  std::atomic<bool> fRefused{false};
+};
+
+TQueuePool& Queues() {
+  static TQueuePool pool;
+  return pool;
 }
 
 bool ReadWhole(int fd, const TPieceRead& piece, int64_t from) noexcept {
@@ -158,20 +176,19 @@ bool ReadWhole(int fd, const TPieceRead& piece, int64_t from) noexcept {
 }  // namespace
 
 bool ReadPieces(int fd, std::span<const TPieceRead> pieces, bool batched) noexcept {
-  TSubmissionQueue* queue = batched && pieces.size() > 1 ? ThreadQueue() : nullptr;
-  if (!queue) {
-    for (const TPieceRead& piece : pieces)
-      if (!ReadWhole(fd, piece, 0)) return false;
-    return true;
-  }
+  std::unique_ptr<TSubmissionQueue> queue = batched && pieces.size() > 1 ? Queues().Take() : nullptr;
+  const struct GiveBack {
+    std::unique_ptr<TSubmissionQueue>& queue;
+    ~GiveBack() { Queues().Give(std::move(queue)); }
+  } giveBack{queue};
   int64_t got[TSubmissionQueue::kEntries];
   for (size_t at = 0; at < pieces.size(); at += TSubmissionQueue::kEntries) {
     const std::span<const TPieceRead> group =
         pieces.subspan(at, std::min<size_t>(TSubmissionQueue::kEntries, pieces.size() - at));
-    bool broken = false;
-    if (queue->Read(fd, group, got, broken)) continue;
-    // A piece read short (or refused) is finished, or read again, on its own: that read meets the end of the
-    // file or the error itself.
+    bool broken = !queue || queue->Broken();
+    if (!broken && queue->Read(fd, group, got, broken)) continue;
+    // Without a queue, each piece is read on its own; a piece read short (or refused) is finished, or read again,
+    // on its own: that read meets the end of the file or the error itself.
     for (size_t i = 0; i < group.size(); ++i) {
       const int64_t from = broken ? 0 : std::max<int64_t>(got[i], 0);
       if (from < static_cast<int64_t>(group[i].bytes) && !ReadWhole(fd, group[i], from)) return false;
@@ -180,6 +197,11 @@ bool ReadPieces(int fd, std::span<const TPieceRead> pieces, bool batched) noexce
   return true;
 }
 
-bool BatchedReadsAvailable() noexcept { return ThreadQueue() != nullptr; }
+bool BatchedReadsAvailable() noexcept {
+  std::unique_ptr<TSubmissionQueue> queue = Queues().Take();
+  const bool available = queue != nullptr;
+  Queues().Give(std::move(queue));
+  return available;
+}
 
 }  // namespace zorvik
