@@ -19,6 +19,7 @@
 
 #include "engine/ChunkArena.h"
 #include "engine/LaneRanks.h"
+#include "engine/MarkedAppend.h"
 #include "engine/PostPercent.h"
 #include "engine/RecordRing.h"
 #include "engine/SliceSweep.h"
@@ -180,40 +181,6 @@ int64_t ZeroValues(int hoursRead, const std::vector<int32_t>& nonZero) {
   int64_t zeros = int64_t{hoursRead} * static_cast<int64_t>(nonZero.size());
   for (const int32_t count : nonZero) zeros -= count;
   return zeros;
-}
-
-// The set bits of a word, inline: without a processor flag for it, std::popcount is a library call.
-inline uint32_t BitCount(uint32_t x) {
-#if defined(__POPCNT__)
-  return static_cast<uint32_t>(std::popcount(x));
-#else
-  x -= (x >> 1) & 0x55555555u;
-  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-  return (((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-#endif
-}
-
-// Appends to a selector the words of the hours of one receptor's column of an hour batch (values `stride`
-// apart, of positions `first` on) that `hours` marks (a bit per hour, from the first), other than those at or
-// above its limit (with skipZeros, other than zero values). The marked hours are together in the selector's
-// buffer, so that its lines are written once, not an entry at a time across the hours.
-template <class TWord>
-inline void AppendMarked(const float* column, size_t stride, uint32_t hours, uint32_t first,
-                         detail::TLowestWordsOf<TWord>& select, bool skipZeros) {
-  TWord* out = select.Room(BitCount(hours));
-  const TWord limit = select.LimitWord();
-  uint32_t kept = 0;
-  for (; hours != 0; hours &= hours - 1) {
-    const auto b = static_cast<uint32_t>(std::countr_zero(hours));
-    const float v = column[b * stride];
-    const TWord word = detail::TLowestWordsOf<TWord>::WordOf(v, first + b);
-    out[kept] = word;
-    kept += static_cast<uint32_t>((word < limit) & (!skipZeros | (v > kZeroFloat)));
-  }
-  select.Appended(kept);
-  // The next batch's words for this selector go on from here, into a line no write has brought in yet: asking
-  // for it now hides the wait (measured on the 75th percentile of 10,000 receptors: 6 % less processor time).
-  __builtin_prefetch(out + kept + 8, 1);
 }
 
 // A worker's slices of the records of an hour batch (one per output type and hour). Records of a few thousand
