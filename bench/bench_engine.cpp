@@ -12,6 +12,8 @@
 //
 // The figures:
 //   BM_ReadPostfile      the whole POSTFILE read sequentially in 1 MB reads (`cat FILE > /dev/null`).
+//   BM_ReadSpans         the POSTFILE read in each record's spans of 16,000 bytes, as the chunks of a deep
+//                        percentile read it; batched = 1 hands 32 reads to the system in one call, 0 one by one.
 //   BM_WriteBufferSized  a file of the viewer buffer's size written in 1 MB writes into the temporary folder
 //                        the viewer uses, then deleted (`dd`). The size is the sum of the bytes each receptor
 //                        keeps in the buffer (its non-zero hours x 4), taken from one untimed viewer load.
@@ -77,6 +79,7 @@
 #include "engine/ReceptorManager.h"
 #include "rolling/RollingAverage.h"
 #include "util/FileHandle.h"
+#include "util/PieceReads.h"
 #include "util/tempfiles.h"
 
 namespace {
@@ -239,6 +242,34 @@ void BM_ReadPostfile(benchmark::State& state) {
   if (!TimedLoop(state, "read", [&] { bytes = ReadWholeFile(p.Files.PostFile); })) return;
   if (bytes != p.PostBytes) state.SkipWithError("The POSTFILE changed size while being read");
   state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The POSTFILE read as a deep percentile's chunks read it: each record's span of 16,000 bytes (2,000 receptors),
+// chunk after chunk, the spans of 32 records at a time. batched = 1 hands the 32 reads to the system in one call
+// (where it offers a submission queue), 0 makes a call for each.
+void BM_ReadSpans(benchmark::State& state) {
+  const TProject& p = Project();
+  constexpr int64_t kSpan = 16000;
+  constexpr int kBatch = 32;
+  const int64_t stride = p.PostBytes / p.Hours;
+  const bool batched = state.range(0) != 0;
+  std::vector<char> buffer(static_cast<size_t>(kBatch * kSpan));
+  int64_t bytes = 0;
+  const bool ok = TimedLoop(state, batched ? "spans_batched" : "spans_single", [&] {
+    zorvik::TFileHandle fd(zorvik::OpenRetry(p.Files.PostFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw std::runtime_error("Cannot open " + p.Files.PostFile + ": " + zorvik::ErrorText(errno));
+    bytes = 0;
+    std::vector<zorvik::TPieceRead> pieces;
+    for (int64_t begin = 0; begin + kSpan <= stride; begin += kSpan)
+      for (int h0 = 0; h0 < p.Hours; h0 += kBatch) {
+        pieces.clear();
+        for (int h = h0; h < std::min(p.Hours, h0 + kBatch); ++h)
+          pieces.push_back({buffer.data() + (h - h0) * kSpan, static_cast<size_t>(kSpan), h * stride + begin});
+        if (!zorvik::ReadPieces(fd.Get(), pieces, batched)) throw std::runtime_error("A span could not be read");
+        bytes += static_cast<int64_t>(pieces.size()) * kSpan;
+      }
+  });
+  if (ok) state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void BM_WriteBufferSized(benchmark::State& state) {
@@ -480,6 +511,7 @@ void BM_Design(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadPostfile)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSpans)->ArgName("batched")->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBufferSized)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Percentile)
     ->ArgNames({"threads", "mem_chunks"})
