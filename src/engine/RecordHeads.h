@@ -9,25 +9,21 @@
 #include <vector>
 
 #include "util/FileStream.h"
-#include "util/Stream.h"
 
 namespace zorvik {
 
-class TRecordHeadStream : public TStream {
+class TRecordHeadStream : public TFileOverlayStream {
  public:
   // Records of `stride` bytes from byte `first` on, `records` of them. Raises EFOpenError where the file cannot
   // be opened.
   TRecordHeadStream(const std::string& file, int64_t first, int64_t stride, int records);
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return fSize; }
-  bool InMemory(int64_t offset) override { return fFile.InMemory(offset); }
 
  private:
   static constexpr int kBatch = 64;           // boundaries read together
   static constexpr int64_t kBefore = 8;       // bytes read before a boundary
   static constexpr int64_t kPieceBytes = 64;  // and in all
 
+  bool ServeRead(int64_t position, void* buffer, int64_t count) override;
   // The bytes kept around boundary j (at byte fFirst + j * fStride): from .. to - 1 of the file.
   int64_t PieceFrom(int64_t j) const { return std::max<int64_t>(0, fFirst + j * fStride - kBefore); }
   int64_t PieceTo(int64_t j) const { return std::min(fSize, fFirst + j * fStride - kBefore + kPieceBytes); }
@@ -35,12 +31,10 @@ class TRecordHeadStream : public TStream {
   // file then reports the fault).
   bool Load(int64_t j);
 
-  TFileStream fFile;
   int64_t fFirst;
   int64_t fStride;
   int fRecords;
   int64_t fSize;
-  int64_t fPosition = 0;
   std::vector<uint8_t> fPieces;
   int64_t fFrom = 0, fTo = 0;  // the boundaries whose bytes fPieces holds
 };

@@ -297,39 +297,20 @@ bool TRecordRing::Copy(int64_t pos, int64_t count, void* out) const {
   return true;
 }
 
-TRingStream::TRingStream(TRecordRing& ring) : fRing(ring), fFile(ring.File()) { fRing.AddReader(&fPassed); }
+TRingStream::TRingStream(TRecordRing& ring) : TFileOverlayStream(ring.File()), fRing(ring) {
+  fRing.AddReader(&fPassed);
+}
 
 TRingStream::~TRingStream() { fRing.RemoveReader(&fPassed); }
 
-int64_t TRingStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t target = offset;
-  if (origin == TSeekOrigin::soCurrent) target += fPosition;
-  if (origin == TSeekOrigin::soEnd) target += fFile.Size();
-  if (target < 0) {
-    fPosition = 0;
-    return -1;
-  }
-  fPosition = target;
-  return fPosition;
-}
-
-int64_t TRingStream::Read(void* buffer, int64_t count) {
-  const int64_t n = std::min(count, fFile.Size() - fPosition);
-  if (n <= 0) return 0;
-  if (const int64_t first = fRing.First(); fPosition >= first) {
-    const int64_t stride = fRing.Stride();
-    const auto record = static_cast<int>((fPosition - first) / stride);
-    fPassed.store(std::max(0, record - 1), std::memory_order_release);
-    const auto last = static_cast<int>(std::min<int64_t>(fRing.Records() - 1, (fPosition + n - 1 - first) / stride));
-    if (fRing.WaitRecords(last + 1) && fRing.Copy(fPosition, n, buffer)) {
-      fPosition += n;
-      return n;
-    }
-  }
-  fFile.SetPosition(fPosition);
-  const int64_t got = fFile.Read(buffer, count);
-  fPosition += std::max<int64_t>(got, 0);
-  return got;
+bool TRingStream::ServeRead(int64_t position, void* buffer, int64_t count) {
+  const int64_t first = fRing.First();
+  if (position < first) return false;
+  const int64_t stride = fRing.Stride();
+  const auto record = static_cast<int>((position - first) / stride);
+  fPassed.store(std::max(0, record - 1), std::memory_order_release);
+  const auto last = static_cast<int>(std::min<int64_t>(fRing.Records() - 1, (position + count - 1 - first) / stride));
+  return fRing.WaitRecords(last + 1) && fRing.Copy(position, count, buffer);
 }
 
 TReadThrough::TReadThrough(const std::string& file, int64_t from) {

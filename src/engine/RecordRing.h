@@ -151,21 +151,18 @@ class TRecordRing {
 // A stream over the POSTFILE that takes its bytes from a ring where the ring has them and from the file
 // otherwise (before the first record, or records the ring no longer reads). Reads at the position of a record
 // the ring has not read yet wait for it.
-class TRingStream : public TStream {
+class TRingStream : public TFileOverlayStream {
  public:
   // Counts as a reader of the ring (see TRecordRing::AddReader) while it exists.
   explicit TRingStream(TRecordRing& ring);
   ~TRingStream() override;
   TRingStream(const TRingStream&) = delete;
   TRingStream& operator=(const TRingStream&) = delete;
-  int64_t Read(void* buffer, int64_t count) override;
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return fFile.Size(); }
 
  private:
+  bool ServeRead(int64_t position, void* buffer, int64_t count) override;
+
   TRecordRing& fRing;
-  TFileStream fFile;
-  int64_t fPosition = 0;
   // The records before the one before the position: a read of a record's end reaches into the next one.
   std::atomic<int> fPassed{0};
 };

@@ -44,6 +44,31 @@ void TFileStream::WillNeed(int64_t offset, int64_t count) {
     ::posix_fadvise(fHandle.Get(), at, std::min(kPiece, offset + count - at), POSIX_FADV_WILLNEED);
 }
 
+int64_t TFileOverlayStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t target = offset;
+  if (origin == TSeekOrigin::soCurrent) target += fPosition;
+  if (origin == TSeekOrigin::soEnd) target += fFile.Size();
+  if (target < 0) {
+    fPosition = 0;
+    return -1;
+  }
+  fPosition = target;
+  return fPosition;
+}
+
+int64_t TFileOverlayStream::Read(void* buffer, int64_t count) {
+  const int64_t n = std::min(count, fFile.Size() - fPosition);
+  if (n <= 0) return 0;
+  if (ServeRead(fPosition, buffer, n)) {
+    fPosition += n;
+    return n;
+  }
+  fFile.SetPosition(fPosition);
+  const int64_t got = fFile.Read(buffer, count);
+  fPosition += std::max<int64_t>(got, 0);
+  return got;
+}
+
 void WillNeedFile(const std::string& fileName) noexcept {
   try {
     TFileStream file(fileName);

@@ -98,6 +98,24 @@ RunResult RunPercentiles(const Project& project, const std::string& outDir, int6
   return {outDir + "/P98.PLT", outDir + "/P50.PLT"};
 }
 
+// Runs the 98th percentile and the median (P98.PLT, P50.PLT) into folder `out` with settings `s`; returns the
+// message of the error it raised, or "(no error)". `check` looks at the list before it runs.
+std::string RunHighAndMedian(TReceptorListSettings s, const std::string& out,
+                             const std::function<void(const TPrReceptorList&)>& check = {}) {
+  fs::create_directories(out);
+  s.PlotPath = out + "/";
+  return test::ErrorOf([&] {
+    TPrReceptorList list(std::move(s));
+    if (check) check(list);
+    std::vector<TPercentItem> items(2);
+    items[0].Percent = 98.0;
+    items[0].PlotName = "P98.PLT";
+    items[1].Percent = 50.0;
+    items[1].PlotName = "P50.PLT";
+    list.Execute(items);
+  });
+}
+
 TEST(PercentileEngineTest, PercentilesFollowTheirDefinition) {
   Project project;
   for (bool interpolate : {true, false}) {
@@ -145,21 +163,11 @@ TEST(PercentileEngineTest, SlicesReadInGroupsGiveTheSameBytesAndFaults) {
     });
   };
   const auto run = [&](const std::string& out, int threads) {
-    fs::create_directories(out);
-    return test::ErrorOf([&] {
-      TReceptorListSettings s;
-      s.PlotFile = plot;
-      s.PostFile = post;
-      s.PlotPath = out + "/";
-      s.MaxThreads = threads;
-      TPrReceptorList list(std::move(s));
-      std::vector<TPercentItem> items(2);
-      items[0].Percent = 98.0;
-      items[0].PlotName = "P98.PLT";
-      items[1].Percent = 50.0;
-      items[1].PlotName = "P50.PLT";
-      list.Execute(items);
-    });
+    TReceptorListSettings s;
+    s.PlotFile = plot;
+    s.PostFile = post;
+    s.MaxThreads = threads;
+    return RunHighAndMedian(s, out);
   };
   write(-1);
   ASSERT_EQ(run(dir.File("one"), 1), "(no error)");
@@ -194,23 +202,12 @@ TEST(PercentileEngineTest, AFailedChunkWriteComesBeforeTheNextChunksError) {
   });
   WriteSamplePlotFile(plot, SampleGrid(kMany));
   const auto run = [&](const std::string& out) {
-    fs::create_directories(out);
-    return test::ErrorOf([&] {
-      TReceptorListSettings s;
-      s.PlotFile = plot;
-      s.PostFile = bad;
-      s.PlotPath = out + "/";
-      s.MemoryLimitBytes = int64_t{500} * kHours * 8;
-      s.MaxThreads = 2;
-      TPrReceptorList list(std::move(s));
-      ASSERT_EQ(list.ChunkCount(), 3);
-      std::vector<TPercentItem> items(2);
-      items[0].Percent = 98.0;
-      items[0].PlotName = "P98.PLT";
-      items[1].Percent = 50.0;
-      items[1].PlotName = "P50.PLT";
-      list.Execute(items);
-    });
+    TReceptorListSettings s;
+    s.PlotFile = plot;
+    s.PostFile = bad;
+    s.MemoryLimitBytes = int64_t{500} * kHours * 8;
+    s.MaxThreads = 2;
+    return RunHighAndMedian(s, out, [](const TPrReceptorList& list) { EXPECT_EQ(list.ChunkCount(), 3); });
   };
   const std::string unreadable = run(dir.File("a"));
   EXPECT_NE(unreadable.find("bad.pos"), std::string::npos) << unreadable;
