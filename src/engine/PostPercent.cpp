@@ -110,15 +110,15 @@ bool TPrReceptorList::StartIndexStream(TPostOutTypes headerTypes, const THourInd
   const TStandardRecords records = StandardRecords(fSettings.PostFile, headerTypes, fIsDoublePrecision);
   const int hours = records.Hours;
   if (hours <= 0) return false;
-  // Records of a few thousand receptors hold little besides a worker's slice: every worker would read them whole,
-  // and the index each header on its own, unless they share a ring. Files read in several chunks (a run held to
-  // less memory than the file) are indexed first, as the ring could not serve them. Larger records in memory are
-  // indexed alongside the workers, who read their slices themselves (measured on the 98th percentile of 10,000
-  // receptors: the workers start about 10 ms sooner).
+  // A file in memory is indexed alongside the workers, who read their slices themselves (measured on the 98th
+  // percentile of 10,000 receptors: the workers start about 10 ms sooner), unless a run held to less memory than
+  // the file reads it in several chunks: it is then indexed first. Records of a few thousand receptors were read
+  // through a ring the workers shared, until their slices of a few hours came in one call each: now the workers
+  // read apart, each slice into its own processor's cache (the 98th percentile of 1,000 receptors in 0.82x the
+  // time, of the 144-receptor model run 0.83x, of 2,000 receptors the same).
   const int64_t limit = fSettings.MemoryLimitBytes;
   const bool fits = limit <= 0 || limit >= records.Stride * int64_t{hours};
-  const bool shared = fSettings.StreamIndex == TStreamIndex::AlwaysShared ||
-                      (inMemory && records.Stride <= kSharedRecordBytes && fits);
+  const bool shared = fSettings.StreamIndex == TStreamIndex::AlwaysShared;
   if (inMemory && !fits) return false;
   if (inMemory) {
     fStandardFirst = records.First;

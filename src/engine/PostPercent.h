@@ -88,9 +88,10 @@ struct TReceptorListSettings {
   // keeps the disk's pace (never: the index is read first; always: also from memory, for tests). The index's
   // errors then come from Execute, and Warnings only after it. A run of one chunk then reads the file once, past
   // the page cache, where its file system allows (TRecordRing); AlwaysPastCache does so also from memory, for
-  // tests and benchmarks. A POSTFILE in memory whose records are small (kSharedRecordBytes) is indexed alongside
-  // too, from a ring that the workers fill from the page cache (TRecordRing::OpenShared): each record is then
-  // copied once, for every worker and for the index; AlwaysShared does so whatever the records' size, for tests.
+  // tests and benchmarks. AlwaysShared indexes a POSTFILE in memory from a ring that the workers fill from the
+  // page cache (TRecordRing::OpenShared), each record copied once for every worker and for the index. Runs no
+  // longer choose it: since the workers read their slices of a few hours, and the index its headers, in one call
+  // each, reading apart is as fast or faster for every record size measured.
   enum class TStreamIndex { Never, WhenCold, Always, AlwaysPastCache, AlwaysShared };
   TStreamIndex StreamIndex = TStreamIndex::Never;
 };
@@ -144,8 +145,6 @@ class TPrReceptorList {
   static constexpr int kRangeReceptors = 8000;
   // Hours a worker of the 1-hour paths reads before their values go to the receptors.
   static constexpr int kHourBatch = 32;
-  // Records up to this size are read for every worker alike once the file is in the page cache (a shared ring).
-  static constexpr int64_t kSharedRecordBytes = int64_t{16} << 10;
   // Receptors per chunk for a run of `values` block values over `receptors` receptors in `budget` bytes:
   // the whole list when it fits, otherwise the share that fits, at least one receptor.
   static int ChunkReceptors(int receptors, int64_t values, int64_t budget);

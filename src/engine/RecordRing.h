@@ -8,9 +8,9 @@
 // slowest one a few buffers back.
 //
 // A shared ring (OpenShared) does the same from the page cache, without a thread: its readers read the next piece
-// of the file themselves when they need it, each piece once. Records of a few thousand receptors hold little
-// besides one worker's slice, so that every worker would otherwise copy every record whole, and the index would
-// read each record's header on its own.
+// of the file themselves when they need it, each piece once (runs take it when asked to, see
+// TReceptorListSettings::TStreamIndex). Its span form (OpenSpans) holds only one chunk's span of each record:
+// the chunks of deep percentiles read through it.
 //
 // TReadThrough is the other way: it has the system read a file into the page cache ahead of readers that read
 // it there, and keeps only a few pieces asked for and not yet in.
