@@ -113,9 +113,9 @@ bool TPrReceptorList::StartIndexStream(TPostOutTypes headerTypes, const THourInd
   // A file in memory is indexed alongside the workers, who read their slices themselves (measured on the 98th
   // percentile of 10,000 receptors: the workers start about 10 ms sooner), unless a run held to less memory than
   // the file reads it in several chunks: it is then indexed first. Records of a few thousand receptors were read
-  // through a ring the workers shared, until their slices of a few hours came in one call each: now the workers
-  // read apart, each slice into its own processor's cache (the 98th percentile of 1,000 receptors in 0.82x the
-  // time, of the 144-receptor model run 0.83x, of 2,000 receptors the same).
+  // through a ring the workers shared, until the index read its headers in batches: now each worker reads its
+  // own (a batch of whole records, see TBatchSlices) into its own processor's cache. The 98th percentile of 1,000
+  // receptors takes 0.82x to 0.96x the time, the 144-receptor model run 0.82x, 2,000 receptors the same.
   const int64_t limit = fSettings.MemoryLimitBytes;
   const bool fits = limit <= 0 || limit >= records.Stride * int64_t{hours};
   const bool shared = fSettings.StreamIndex == TStreamIndex::AlwaysShared;
