@@ -19,8 +19,8 @@ namespace zorvik {
 
 namespace {
 
-// One thread's submission queue. Pieces go in as reads at their offsets, one call hands them all to the system
-// and waits for all of them; reads of pages in memory are done within that call.
+// A submission queue, used by one thread at a time. Pieces go in as reads at their offsets, one call hands them
+// all to the system and waits for all of them; reads of pages in memory are done within that call.
 class TSubmissionQueue {
  public:
   static constexpr unsigned kEntries = 64;
@@ -51,7 +51,8 @@ class TSubmissionQueue {
       sqe.opcode = IORING_OP_READ;
       sqe.fd = fd;
       sqe.addr = reinterpret_cast<uint64_t>(pieces[i].to);
-      sqe.len = static_cast<uint32_t>(pieces[i].bytes);
+      // A piece beyond a read's length comes short, and its reader finishes it.
+      sqe.len = static_cast<uint32_t>(std::min<size_t>(pieces[i].bytes, size_t{1} << 30));
       sqe.off = static_cast<uint64_t>(pieces[i].offset);
       sqe.user_data = i;
       fSqArray[slot] = slot;
@@ -62,7 +63,7 @@ class TSubmissionQueue {
       const unsigned unsubmitted = tail + n - std::atomic_ref(*fSqHead).load(std::memory_order_acquire);
       if (Enter(unsubmitted, n - done) < 0 && errno != EINTR && errno != EAGAIN && errno != EBUSY) {
         // Nothing comes back from a queue that fails: the pieces are read on their own, into the same places, and
-        // this thread's reads after them too.
+        // the queue is not used again.
         fBroken = true;
         broken = true;
         return false;
