@@ -609,6 +609,9 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
   const int64_t* positions = predicted.empty() ? fHourBlocks.Positions.data() : predicted.data();
   // Where the range's slice of output type k lies in a record's values.
   const auto skipOf = [&](size_t k) { return (range.from + static_cast<int>(k) * ReceptorCount()) * valueSize; };
+  // Where the range's slice of output type k of hour h lies in the file.
+  const auto sliceAt = [&](int h, size_t k) { return positions[h] + reader.ValueBytesOffset() + skipOf(k); };
+  TFileStream file(fSettings.PostFile);
   {
     // Every slice of the sample is asked for at once (read-ahead hints): a disk serves them together instead of
     // one read after the other, and slices in memory cost next to nothing. Measured on 10,000 receptors read
@@ -616,16 +619,14 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
     // direct read after the other, 9 rounds), the 75th in 1.43x instead of 1.6x. Where a few of the slices,
     // spread over the file, are in memory already, the others most likely are too: the hints would only cost
     // their calls (12,500 in the 75th percentile of 10,000 receptors, 0.97x the time without them).
-    TFileStream hints(fSettings.PostFile);
-    const auto sliceAt = [&](int h, size_t k) { return positions[h] + reader.ValueBytesOffset() + skipOf(k); };
     constexpr int kProbes = 16;
     const int probeStride = std::max(plan.stride, hoursTotal / kProbes / plan.stride * plan.stride);
     bool inMemory = true;
     for (int h = 0; h < hoursTotal && inMemory; h += probeStride)
-      if (positions[h] >= 0) inMemory = hints.InMemory(sliceAt(h, 0));
+      if (positions[h] >= 0) inMemory = file.InMemory(sliceAt(h, 0));
     for (int h = 0; h < hoursTotal && !inMemory; h += plan.stride)
       if (positions[h] >= 0)
-        for (size_t k = 0; k < types; ++k) hints.WillNeed(sliceAt(h, k), int64_t{range.count} * valueSize);
+        for (size_t k = 0; k < types; ++k) file.WillNeed(sliceAt(h, k), int64_t{range.count} * valueSize);
   }
   // The slices of a group of sampled hours are read in one call (see ReadPieces): the 75th percentile of 10,000
   // receptors reads 12,500 of them. A group that cannot be read whole is read slice by slice, which meets the
@@ -633,7 +634,6 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
   constexpr int kGroupHours = 16;
   const size_t sliceBytes = n * static_cast<size_t>(valueSize);
   const auto group = std::make_unique_for_overwrite<uint8_t[]>(kGroupHours * types * sliceBytes);
-  const TFileHandle file(OpenRetry(fSettings.PostFile.c_str(), O_RDONLY));
   std::vector<TPieceRead> pieces;
   size_t s = 0;
   for (int h0 = 0; h0 < hoursTotal; h0 += kGroupHours * plan.stride) {
@@ -646,8 +646,8 @@ TPrReceptorList::TSeriesBounds TPrReceptorList::SampleBounds(THourlyRange& range
     for (int h = h0; h < h1; h += plan.stride)
       if (positions[h] >= 0)
         for (size_t k = 0; k < types; ++k)
-          pieces.push_back({sliceOf(h, k), sliceBytes, positions[h] + reader.ValueBytesOffset() + skipOf(k)});
-    const bool whole = file && ReadPieces(file.Get(), pieces);
+          pieces.push_back({sliceOf(h, k), sliceBytes, sliceAt(h, k)});
+    const bool whole = ReadPieces(file.Descriptor(), pieces);
     for (int h = h0; h < h1; h += plan.stride, ++s)
       for (size_t k = 0; k < types; ++k) {
         if (positions[h] < 0) {

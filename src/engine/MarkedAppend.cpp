@@ -24,11 +24,9 @@ __attribute__((target("avx512f"))) inline __m512i DescendingKeys(__m512i bits) {
 }
 
 template <class TWord>
-__attribute__((target("avx512f,popcnt"))) void AppendAvx512(const float* column, size_t stride, uint32_t hours,
-                                                            uint32_t first, TLowestWordsOf<TWord>& select,
-                                                            bool skipZeros) {
-  TWord* out = select.Room(static_cast<uint32_t>(_mm_popcnt_u32(hours)));
-  const TWord limit = select.LimitWord();
+__attribute__((target("avx512f,popcnt"))) uint32_t AppendAvx512(const float* column, size_t stride, uint32_t hours,
+                                                                uint32_t first, TWord limit, bool skipZeros,
+                                                                TWord* out) {
   uint32_t kept = 0;
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (uint32_t half = 0; half < 32; half += 16) {
@@ -66,24 +64,25 @@ __attribute__((target("avx512f,popcnt"))) void AppendAvx512(const float* column,
       kept += count;
     }
   }
-  select.Appended(kept);
-  __builtin_prefetch(out + kept + 8, 1);
+  return kept;
 }
 }  // namespace
 
 template <class TWord>
-void AppendMarkedVector(const float* column, size_t stride, uint32_t hours, uint32_t first,
-                        TLowestWordsOf<TWord>& select, bool skipZeros) {
-  AppendAvx512(column, stride, hours, first, select, skipZeros);
+uint32_t AppendMarkedVector(const float* column, size_t stride, uint32_t hours, uint32_t first, TWord limit,
+                            bool skipZeros, TWord* out) {
+  return AppendAvx512(column, stride, hours, first, limit, skipZeros, out);
 }
 #else
 const bool kHasVectorAppend = false;
 
 template <class TWord>
-void AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, TLowestWordsOf<TWord>&, bool) {}
+uint32_t AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, TWord, bool, TWord*) {
+  return 0;
+}
 #endif
 
-template void AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, TLowestWordsOf<uint64_t>&, bool);
-template void AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, TLowestWordsOf<uint32_t>&, bool);
+template uint32_t AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, uint64_t, bool, uint64_t*);
+template uint32_t AppendMarkedVector(const float*, size_t, uint32_t, uint32_t, uint32_t, bool, uint32_t*);
 
 }  // namespace zorvik::detail

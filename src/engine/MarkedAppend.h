@@ -30,11 +30,11 @@ inline constexpr size_t kMaxVectorAppendStride = size_t{1} << 25;
 // together take 0.86x the time; the 75th percentile alone, whose selectors take about three hours of a batch
 // each, takes 1.14x with vectors for every batch and the same time with this limit.
 inline constexpr uint32_t kMinVectorMarked = 8;
-// AppendMarked with 16 hours to a vector: the marked values are loaded together, their words made and compared
-// together, and the ones kept packed into the selector's buffer in order.
+// The words AppendMarked keeps, 16 hours to a vector: the marked values are loaded together, their words made
+// and compared with `limit` together, and the ones kept packed into `out` in order; returns their number.
 template <class TWord>
-void AppendMarkedVector(const float* column, size_t stride, uint32_t hours, uint32_t first,
-                        TLowestWordsOf<TWord>& select, bool skipZeros);
+uint32_t AppendMarkedVector(const float* column, size_t stride, uint32_t hours, uint32_t first, TWord limit,
+                            bool skipZeros, TWord* out);
 }  // namespace detail
 
 // Appends to a selector the words of the hours of one receptor's column of an hour batch (values `stride`
@@ -45,20 +45,21 @@ void AppendMarkedVector(const float* column, size_t stride, uint32_t hours, uint
 template <class TWord>
 inline void AppendMarked(const float* column, size_t stride, uint32_t hours, uint32_t first,
                          detail::TLowestWordsOf<TWord>& select, bool skipZeros, bool vectors = true) {
-  if (vectors && detail::kHasVectorAppend && stride <= detail::kMaxVectorAppendStride &&
-      detail::BitCount(hours) >= detail::kMinVectorMarked) {
-    detail::AppendMarkedVector(column, stride, hours, first, select, skipZeros);
-    return;
-  }
-  TWord* out = select.Room(detail::BitCount(hours));
+  const uint32_t marked = detail::BitCount(hours);
+  TWord* out = select.Room(marked);
   const TWord limit = select.LimitWord();
   uint32_t kept = 0;
-  for (; hours != 0; hours &= hours - 1) {
-    const auto b = static_cast<uint32_t>(std::countr_zero(hours));
-    const float v = column[b * stride];
-    const TWord word = detail::TLowestWordsOf<TWord>::WordOf(v, first + b);
-    out[kept] = word;
-    kept += static_cast<uint32_t>((word < limit) & (!skipZeros | (v > kZeroFloat)));
+  if (vectors && detail::kHasVectorAppend && stride <= detail::kMaxVectorAppendStride &&
+      marked >= detail::kMinVectorMarked) {
+    kept = detail::AppendMarkedVector(column, stride, hours, first, limit, skipZeros, out);
+  } else {
+    for (; hours != 0; hours &= hours - 1) {
+      const auto b = static_cast<uint32_t>(std::countr_zero(hours));
+      const float v = column[b * stride];
+      const TWord word = detail::TLowestWordsOf<TWord>::WordOf(v, first + b);
+      out[kept] = word;
+      kept += static_cast<uint32_t>((word < limit) & (!skipZeros | (v > kZeroFloat)));
+    }
   }
   select.Appended(kept);
   // The next batch's words for this selector go on from here, into a line no write has brought in yet: asking

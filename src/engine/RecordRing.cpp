@@ -78,17 +78,13 @@ bool TRecordRing::LoadSpans(int64_t piece) const {
   const int from = static_cast<int>(piece * fSpanRecords);
   const int to = std::min(fRecords, from + fSpanRecords);
   uint8_t* at = BufferOf(piece);
-  // A batch of spans in one call (see ReadPieces). Measured on the 75th percentile of 10,000 receptors (43,800
+  // The piece's spans in one call (see ReadPieces). Measured on the 75th percentile of 10,000 receptors (43,800
   // spans): 0.93x the wall time and 0.92x the processor time; the viewer's load of them 0.94x.
-  std::array<TPieceRead, 64> spans;
-  for (int h0 = from; h0 < to; h0 += static_cast<int>(spans.size())) {
-    const int count = std::min(to - h0, static_cast<int>(spans.size()));
-    for (int i = 0; i < count; ++i, at += fSpanBytes)
-      spans[static_cast<size_t>(i)] = {at, static_cast<size_t>(fSpanBytes),
-                                       fFirst + int64_t{h0 + i} * fStride + fSpanBegin};
-    if (!ReadPieces(fSharedFile.Get(), std::span(spans.data(), static_cast<size_t>(count)))) return false;
-  }
-  return true;
+  std::vector<TPieceRead> spans;
+  spans.reserve(static_cast<size_t>(to - from));
+  for (int h = from; h < to; ++h, at += fSpanBytes)
+    spans.push_back({at, static_cast<size_t>(fSpanBytes), fFirst + int64_t{h} * fStride + fSpanBegin});
+  return ReadPieces(fSharedFile.Get(), spans);
 }
 
 bool TRecordRing::LoadNext() const {

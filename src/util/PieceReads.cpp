@@ -39,9 +39,9 @@ class TSubmissionQueue {
   TSubmissionQueue& operator=(const TSubmissionQueue&) = delete;
   bool Broken() const noexcept { return fBroken; }
 
-  // Reads up to kEntries pieces; false where one was not read whole (the caller reads it on its own then) or the
-  // queue failed (`broken` then tells).
-  bool Read(int fd, std::span<const TPieceRead> pieces, std::span<int64_t> got, bool& broken) noexcept {
+  // Reads up to kEntries pieces, each one's bytes read (or its error) into `got`; false where one was not read
+  // whole (the caller reads it on its own then) or the queue failed (Broken then tells).
+  bool Read(int fd, std::span<const TPieceRead> pieces, std::span<int64_t> got) noexcept {
     const auto n = static_cast<unsigned>(pieces.size());
     const unsigned tail = std::atomic_ref(*fSqTail).load(std::memory_order_relaxed);
     for (unsigned i = 0; i < n; ++i) {
@@ -65,7 +65,6 @@ class TSubmissionQueue {
         // Nothing comes back from a queue that fails: the pieces are read on their own, into the same places, and
         // the queue is not used again.
         fBroken = true;
-        broken = true;
         return false;
       }
       unsigned head = std::atomic_ref(*fCqHead).load(std::memory_order_relaxed);
@@ -186,8 +185,9 @@ bool ReadPieces(int fd, std::span<const TPieceRead> pieces, bool batched) noexce
   for (size_t at = 0; at < pieces.size(); at += TSubmissionQueue::kEntries) {
     const std::span<const TPieceRead> group =
         pieces.subspan(at, std::min<size_t>(TSubmissionQueue::kEntries, pieces.size() - at));
-    bool broken = !queue || queue->Broken();
-    if (!broken && queue->Read(fd, group, got, broken)) continue;
+    const bool queued = queue && !queue->Broken();
+    if (queued && queue->Read(fd, group, got)) continue;
+    const bool broken = !queued || queue->Broken();
     // Without a queue, each piece is read on its own; a piece read short (or refused) is finished, or read again,
     // on its own: that read meets the end of the file or the error itself.
     for (size_t i = 0; i < group.size(); ++i) {
